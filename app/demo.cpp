@@ -1,0 +1,46 @@
+// facetor_demo: "cube.xyz" Gouraud-shaded and "thing.xyz" flat-shaded, side by side.
+#include <string>
+
+#include "display/display.h"
+#include "geometry/render.h"
+#include "geometry/transform.h"
+#include "object/loader.h"
+#include "object/object.h"
+#include "platform/platform.h"
+#include "raster/gouraud_fill.h"
+#include "shading/light.h"
+#include "shading/vertex_normals.h"
+
+// The demo ignores its arguments.
+int main(int argc, char** argv) {
+  const std::string program = argc > 0 ? std::string(argv[0]) : "facetor_demo";
+  platform::Start(program.substr(program.find_last_of('/') + 1));
+
+  OpenDisplay();
+  BuildSpanTable();
+  eyeOffset = {0, 0, 300};
+  LoadObject(1, "cube.xyz");
+  LoadObject(2, "thing.xyz");
+  SetObjectPosition(1, 10, 50, 200);
+  SetObjectPosition(2, -100, -50, 200);
+  for (int slot = 1; slot <= 2; ++slot) {
+    ComputeFaceNormals(SlotObject(slot));
+    ComputeVertexNormals(SlotObject(slot));
+  }
+  ClearBuffer(0, *backBuffer);
+
+  do {
+    RenderObjectGouraud(1, 1, 2, 1);
+    RenderObjectFlat(2, 3, 2, 3);
+    WaitRetrace();
+    PresentBuffer(*backBuffer, videoMemory);
+    ClearBuffer(0, *backBuffer);
+  } while (!KeyPressed());
+
+  FreeObject(1);
+  FreeObject(2);
+  CloseDisplay();
+  platform::WriteLine("code: QUIRN");
+  platform::WriteLine("pixelkin rulezzz!!");
+  return 0;
+}

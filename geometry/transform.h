@@ -1,0 +1,13 @@
+// Rotation of an object by its angles, and its perspective projection onto the frame.
+#pragma once
+
+#include "object/object.h"
+
+// Added to every rotated point before the perspective division; only z is used.
+extern Vec3i eyeOffset;
+
+// Rotates the points (adding the position), the face normals and the vertex normals.
+void TransformObject(Object3D& object);
+
+// Projects the rotated points onto the 320x200 frame.
+void ProjectObject(Object3D& object);

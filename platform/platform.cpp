@@ -1,0 +1,91 @@
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "platform/backends.h"
+#include "platform/options.h"
+#include "platform/recorder.h"
+#include "platform/screen.h"
+#include "runtime/stop.h"
+
+namespace platform {
+
+namespace {
+
+// The run's settings, the open screen and the capture: one of each for the whole run.
+struct Session {
+  std::string programName;
+  Options options;
+  std::unique_ptr<Recorder> recorder;
+  std::unique_ptr<Screen> screen;
+  long keyTests = 0;
+};
+
+Session session;
+
+[[noreturn]] void Refuse(const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", session.programName.c_str(), reason.c_str());
+  std::exit(2);
+}
+
+// Every end of the program gives the console back first, so that the last line is readable.
+void StopProgram(int code, const std::string& line) {
+  CloseScreen();
+  session.recorder.reset();
+  if (!line.empty()) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+}  // namespace
+
+void Start(std::string_view programName) {
+  session.programName = programName;
+  auto options = ReadOptions();
+  if (auto* reason = std::get_if<std::string>(&options)) Refuse(*reason);
+  session.options = std::get<Options>(options);
+  if (!session.options.capture.empty()) {
+    auto recorder = OpenRecorder(session.options.capture);
+    if (auto* reason = std::get_if<std::string>(&recorder)) Refuse(*reason);
+    session.recorder = std::move(std::get<std::unique_ptr<Recorder>>(recorder));
+  }
+  if (auto reason = CheckScreen(session.options.display); !reason.empty()) Refuse(reason);
+  SetStopHandler(StopProgram);
+}
+
+void OpenScreen() {
+  if (session.screen) return;
+  bool watchInput = !session.options.frames.has_value();
+  auto screen = OpenBackend(session.options.display, session.programName, watchInput);
+  if (auto* reason = std::get_if<std::string>(&screen)) Refuse(*reason);
+  session.screen = std::move(std::get<std::unique_ptr<Screen>>(screen));
+}
+
+void ShowFrame(const FrameBytes& frame, const PaletteBytes& palette) {
+  if (session.screen) session.screen->Present(frame, palette);
+  if (session.recorder) session.recorder->Record(frame, palette);
+}
+
+void WaitRetrace() {
+  if (session.screen) session.screen->WaitRetrace();
+}
+
+bool KeyPending() {
+  ++session.keyTests;
+  bool pending = session.screen && session.screen->KeyPending();
+  return pending || (session.options.frames && session.keyTests >= *session.options.frames);
+}
+
+void CloseScreen() { session.screen.reset(); }
+
+void WriteLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace platform

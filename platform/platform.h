@@ -1,0 +1,32 @@
+// The whole platform as the engine sees it: start, screen open, show, retrace, key, close, line.
+#pragma once
+
+#include <string_view>
+
+#include "platform/frame.h"
+
+namespace platform {
+
+// Reads FACETOR_DISPLAY, FACETOR_FRAMES and FACETOR_CAPTURE and makes every later stop give the
+// terminal back; a bad setting ends the program here with a one-line error and exit code 2.
+void Start(std::string_view programName);
+
+// Switches from the text console to the picture on the chosen screen.
+void OpenScreen();
+
+// Puts a whole frame on the screen (and into the capture, if any).
+void ShowFrame(const FrameBytes& frame, const PaletteBytes& palette);
+
+// Returns at the start of the next vertical retrace.
+void WaitRetrace();
+
+// Tells, without waiting, whether a key is pending; the key stays pending.
+bool KeyPending();
+
+// Switches back to the text console; nothing happens when the screen is not open.
+void CloseScreen();
+
+// Writes one line of text to the console.
+void WriteLine(std::string_view line);
+
+}  // namespace platform

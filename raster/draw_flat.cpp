@@ -1,0 +1,3 @@
+#include "raster/draw.h"
+
+void DrawObjectFlat(Object3D&, Frame&) {}

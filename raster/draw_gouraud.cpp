@@ -1,0 +1,3 @@
+#include "raster/draw.h"
+
+void DrawObjectGouraud(Object3D&, Frame&) {}

@@ -1,0 +1,21 @@
+// Real: a stored value with a 40-bit significand and an 8-bit exponent range.
+#pragma once
+
+#include "runtime/extended.h"
+
+// Every store narrows an Extended to 40 bits, rounding by the first bit cut off (an exact half
+// goes away from zero); magnitudes below 2^-128 are stored as 0. Reading gives the stored value
+// back exactly, so arithmetic on Reals is carried out in Extended.
+class Real {
+ public:
+  constexpr Real() = default;
+  Real(Extended value) : value_(Narrow(value)) {}  // NOLINT: stores are implicit on purpose
+
+  operator Extended() const { return value_; }  // NOLINT
+
+  // Rounds an Extended to the nearest value a Real can hold, as a store does.
+  static Extended Narrow(Extended value);
+
+ private:
+  Extended value_ = 0;
+};

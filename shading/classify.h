@@ -1,0 +1,12 @@
+// Face classification: corners, depth keys, the back-face test, the draw list and the shades.
+#pragma once
+
+#include <cstdint>
+
+#include "object/object.h"
+
+// The length of the current draw list, one for all objects.
+extern std::int16_t visibleCount;
+
+// Builds this frame's draw list of visible faces and their shade levels.
+void ClassifyFaces(Object3D& object);

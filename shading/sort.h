@@ -1,0 +1,9 @@
+// The depth sort of a draw list.
+#pragma once
+
+#include <cstdint>
+
+#include "object/object.h"
+
+// Sorts entries lo..hi of the list by ascending depth, the nearest face first.
+void SortDrawList(std::int16_t lo, std::int16_t hi, Array<DrawEntry, 1, MaxFaces>& list);

@@ -1,0 +1,3 @@
+#include "shading/vertex_normals.h"
+
+void ComputeVertexNormals(Object3D&) {}
