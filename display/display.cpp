@@ -33,7 +33,9 @@ void SetGraphicsMode() {
   platform::OpenScreen();
 }
 
-void SetTextMode() { platform::CloseScreen(); }
+void SetTextMode() {
+  platform::CloseScreen();
+}
 
 void ClearBuffer(std::int16_t colour, Frame& frame) {
   std::memset(frame.data(), colour & 0xFF, frame.size());
@@ -44,12 +46,15 @@ void PresentBuffer(const Frame& source, Frame& destination) {
   if (&destination == &videoMemory) platform::ShowFrame(videoMemory, palette);
 }
 
-void WaitRetrace() { platform::WaitRetrace(); }
+void WaitRetrace() {
+  platform::WaitRetrace();
+}
 
-bool KeyPressed() { return platform::KeyPending(); }
+bool KeyPressed() {
+  return platform::KeyPending();
+}
 
-void SetPaletteEntry(std::int16_t index, std::int16_t red, std::int16_t green,
-                     std::int16_t blue) {
+void SetPaletteEntry(std::int16_t index, std::int16_t red, std::int16_t green, std::int16_t blue) {
   // The DAC keeps the low six bits of each component it is sent.
   const int entry = index & 0xFF;
   palette[entry * 3] = red & 0x3F;

@@ -24,14 +24,22 @@ Extended Sine(int degrees) {
   const int octant = degrees / 45;
   const int rest = degrees % 45;
   switch (octant % 8) {
-    case 0: return SineOfDegrees(rest);
-    case 1: return CosineOfDegrees(45 - rest);
-    case 2: return CosineOfDegrees(rest);
-    case 3: return SineOfDegrees(45 - rest);
-    case 4: return -SineOfDegrees(rest);
-    case 5: return -CosineOfDegrees(45 - rest);
-    case 6: return -CosineOfDegrees(rest);
-    default: return -SineOfDegrees(45 - rest);
+    case 0:
+      return SineOfDegrees(rest);
+    case 1:
+      return CosineOfDegrees(45 - rest);
+    case 2:
+      return CosineOfDegrees(rest);
+    case 3:
+      return SineOfDegrees(45 - rest);
+    case 4:
+      return -SineOfDegrees(rest);
+    case 5:
+      return -CosineOfDegrees(45 - rest);
+    case 6:
+      return -CosineOfDegrees(rest);
+    default:
+      return -SineOfDegrees(45 - rest);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "object/loader.h"
 
+#include <memory>
 #include <new>
 
 #include "display/display.h"
@@ -14,44 +15,48 @@ namespace {
 constexpr int MaxSearchLines = 1024;
 
 // Ends the program in text mode with one line of message and exit code 0.
-[[noreturn]] void Fail(const char* message, Object3D* object) {
+[[noreturn]] void Fail(const char* message, int slot = 0) {
   SetTextMode();
   platform::WriteLine(message);
-  delete object;
+  if (slot != 0) FreeObject(slot);
   Halt(0);
 }
 
 // Skips lines up to and with the header line; a header that ends the file is no header.
-void FindHeader(ObjectFileReader& file, const char* header, Object3D* object) {
+void FindHeader(ObjectFileReader& file, const char* header, int slot) {
   for (int count = 1;; ++count) {
-    if (count > MaxSearchLines) Fail("this is no object file", object);
+    if (count > MaxSearchLines) Fail("this is no object file", slot);
     std::string line = file.ReadHeaderLine();
-    if (file.AtFileEnd()) Fail("this is no object file", object);
+    if (file.AtFileEnd()) Fail("this is no object file", slot);
     if (line == header) return;
   }
 }
 
-// Reads one number, which must then lie in lo..hi.
+// Reads one number, which must then lie in lo..hi; a stop names the line of the file.
 std::int16_t ReadValue(ObjectFileReader& file, int lo, int hi) {
   std::optional<std::int32_t> value = file.ReadInteger();
-  if (!value) RunError(InvalidNumericFormat, "line " + std::to_string(file.Line()) + " of the object file");
-  return static_cast<std::int16_t>(CheckRange(*value, lo, hi));
+  if (!value)
+    RunError(InvalidNumericFormat, "line " + std::to_string(file.Line()) + " of the object file");
+  if (*value < lo || *value > hi)
+    RunError(RangeCheckError, "line " + std::to_string(file.Line()) + " of the object file");
+  return static_cast<std::int16_t>(*value);
 }
 
 }  // namespace
 
 void LoadObject(int slot, const std::string& name) {
   std::unique_ptr<ObjectFileReader> file = ObjectFileReader::Open(name);
-  if (!file) Fail("object file doesn't exist", nullptr);
+  if (!file) Fail("object file doesn't exist");
   // Cleared, so that entries the file does not give hold (0, 0, 0).
-  Object3D* object = new (std::nothrow) Object3D();
-  if (object == nullptr) RunError(HeapOverflow);
-  objectSlots[slot] = object;
+  std::unique_ptr<Object3D> record(new (std::nothrow) Object3D());
+  if (!record) RunError(HeapOverflow);
+  objectSlots[slot] = record.get();
+  Object3D* object = record.release();
 
-  FindHeader(*file, "POINTS:", object);
+  FindHeader(*file, "POINTS:", slot);
   int n = 0;
   while (!file->AtLineEnd()) {
-    if (n == MaxPoints) Fail("very much points", object);
+    if (n == MaxPoints) Fail("very much points", slot);
     ++n;
     object->points[n].x = ReadValue(*file, -32768, 32767);
     object->points[n].y = ReadValue(*file, -32768, 32767);
@@ -60,10 +65,10 @@ void LoadObject(int slot, const std::string& name) {
   }
   object->pointCount = static_cast<std::int16_t>(n);
 
-  FindHeader(*file, "FACES:", object);
+  FindHeader(*file, "FACES:", slot);
   int m = 0;
   while (!file->AtLineEnd()) {
-    if (m == MaxFaces) Fail("very much polygons", object);
+    if (m == MaxFaces) Fail("very much polygons", slot);
     ++m;
     for (int k = 1; k <= 3; ++k) object->faces[m].vertex[k] = ReadValue(*file, 0, 32767);
     file->SkipRestOfLine();

@@ -38,11 +38,11 @@ struct Object3D {
   std::int16_t pointCount;
   std::int16_t faceCount;
   Array<Face, 1, MaxFaces> faces;
-  Array<Vec3i, 1, MaxPoints> points;         // model coordinates as read
-  Array<Vec3i, 1, MaxPoints> rotated;        // rotated and moved by position
-  Array<ScreenPoint, 1, MaxPoints> screen;   // projected points
-  Array<DrawEntry, 1, MaxFaces> drawList;    // this frame's visible faces
-  Vec3i position;                            // placement added to every rotated point
+  Array<Vec3i, 1, MaxPoints> points;        // model coordinates as read
+  Array<Vec3i, 1, MaxPoints> rotated;       // rotated and moved by position
+  Array<ScreenPoint, 1, MaxPoints> screen;  // projected points
+  Array<DrawEntry, 1, MaxFaces> drawList;   // this frame's visible faces
+  Vec3i position;                           // placement added to every rotated point
 #if FACETOR_VERTEX_NORMALS
   Array<Vec3i, 1, MaxPoints> vertexNormals;         // per-vertex normals in model space
   Array<Vec3i, 1, MaxPoints> rotatedVertexNormals;  // vertexNormals rotated with the object

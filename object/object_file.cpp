@@ -10,7 +10,9 @@ constexpr int CR = 0x0D;
 constexpr int LF = 0x0A;
 constexpr int CtrlZ = 0x1A;
 
-bool IsWhite(int byte) { return byte >= 0 && byte <= 0x20 && byte != CtrlZ; }
+bool IsWhite(int byte) {
+  return byte >= 0 && byte <= 0x20 && byte != CtrlZ;
+}
 
 int DigitValue(char c, int base) {
   int value = -1;
@@ -33,7 +35,9 @@ std::unique_ptr<ObjectFileReader> ObjectFileReader::Open(const std::string& name
   return std::unique_ptr<ObjectFileReader>(new ObjectFileReader(file));
 }
 
-ObjectFileReader::~ObjectFileReader() { std::fclose(file_); }
+ObjectFileReader::~ObjectFileReader() {
+  std::fclose(file_);
+}
 
 int ObjectFileReader::Peek() {
   if (next_ == length_) {
@@ -59,7 +63,9 @@ bool ObjectFileReader::AtFileEnd() {
   return byte < 0 || byte == CtrlZ;
 }
 
-bool ObjectFileReader::AtLineEnd() { return AtFileEnd() || Peek() == CR; }
+bool ObjectFileReader::AtLineEnd() {
+  return AtFileEnd() || Peek() == CR;
+}
 
 std::string ObjectFileReader::ReadHeaderLine() {
   std::string header;

@@ -6,7 +6,8 @@ Array<Object3D*, 1, MaxSlots> objectSlots{};
 
 Object3D& SlotObject(int slot) {
   Object3D* object = objectSlots[slot];
-  if (object == nullptr) RunError(InvalidPointer, "slot " + std::to_string(slot) + ", which holds no object");
+  if (object == nullptr)
+    RunError(InvalidPointer, "slot " + std::to_string(slot) + ", which holds no object");
   return *object;
 }
 

@@ -13,4 +13,6 @@ static_assert(LDBL_MANT_DIG == 64,
 using Extended = long double;
 
 // Square root, correctly rounded to the 64-bit significand.
-inline Extended Sqrt(Extended x) { return sqrtl(x); }
+inline Extended Sqrt(Extended x) {
+  return sqrtl(x);
+}

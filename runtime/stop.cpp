@@ -26,13 +26,17 @@ StopHandler SetStopHandler(StopHandler handler) {
   return previous;
 }
 
-void Halt(int code) { Stop(code, {}); }
+void Halt(int code) {
+  Stop(code, {});
+}
 
 void RunError(int code, std::string_view where) {
   Stop(code, "Runtime error " + std::to_string(code) + " at " + std::string(where) + ".");
 }
 
-void RunError(int code, std::source_location where) { RunError(code, LocationText(where)); }
+void RunError(int code, std::source_location where) {
+  RunError(code, LocationText(where));
+}
 
 std::string LocationText(std::source_location where) {
   std::string_view file = where.file_name();

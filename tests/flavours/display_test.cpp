@@ -23,7 +23,7 @@ TEST(DisplayTest, OpenLoadsThisProgramsShadeRampOverTheDefaultPalette) {
   EXPECT_EQ(Entry(16), (std::array{0, 16, 16}));
   EXPECT_EQ(Entry(32), (std::array{0, 32, 32}));
 #endif
-  EXPECT_EQ(Entry(33), (std::array{16, 0, 63}));   // the mode's default from here on
+  EXPECT_EQ(Entry(33), (std::array{16, 0, 63}));  // the mode's default from here on
   EXPECT_EQ(Entry(40), (std::array{63, 0, 0}));
   EXPECT_EQ(Entry(255), (std::array{0, 0, 0}));
   CloseDisplay();

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
-std::string ProgramPath(const std::string& name) { return std::string(FACETOR_BIN_DIR) + "/" + name; }
+std::string ProgramPath(const std::string& name) {
+  return std::string(FACETOR_BIN_DIR) + "/" + name;
+}
 
 std::string TempDirectory() {
   std::string pattern = "/tmp/facetor-test-XXXXXX";
@@ -24,8 +26,10 @@ RunResult RunProgram(const RunRequest& request) {
   std::vector<std::string> words{path};
   words.insert(words.end(), request.arguments.begin(), request.arguments.end());
   std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
-  if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + sanitizer);
-  if (const char* sanitizer = std::getenv("UBSAN_OPTIONS")) environment.push_back(std::string("UBSAN_OPTIONS=") + sanitizer);
+  if (const char* sanitizer = std::getenv("ASAN_OPTIONS"))
+    environment.push_back(std::string("ASAN_OPTIONS=") + sanitizer);
+  if (const char* sanitizer = std::getenv("UBSAN_OPTIONS"))
+    environment.push_back(std::string("UBSAN_OPTIONS=") + sanitizer);
   environment.insert(environment.end(), request.environment.begin(), request.environment.end());
 
   pid_t child = fork();

@@ -11,11 +11,11 @@ struct RunResult {
 };
 
 struct RunRequest {
-  std::string program;                    // a name under build/bin
-  std::vector<std::string> arguments;     // after the program name
-  std::vector<std::string> environment;   // NAME=VALUE added to a clean environment
-  std::string directory;                  // the working directory, empty for the current one
-  std::string input;                      // standard input; the run sees its end after it
+  std::string program;                   // a name under build/bin
+  std::vector<std::string> arguments;    // after the program name
+  std::vector<std::string> environment;  // NAME=VALUE added to a clean environment
+  std::string directory;                 // the working directory, empty for the current one
+  std::string input;                     // standard input; the run sees its end after it
 };
 
 // Runs the program to its end and collects what it wrote.

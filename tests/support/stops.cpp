@@ -4,7 +4,9 @@
 
 namespace {
 
-[[noreturn]] void ThrowStop(int code, const std::string& line) { throw ProgramStop{code, line}; }
+[[noreturn]] void ThrowStop(int code, const std::string& line) {
+  throw ProgramStop{code, line};
+}
 
 }  // namespace
 
@@ -20,4 +22,6 @@ ProgramStop StopOf(const std::function<void()>& code) {
   return stop;
 }
 
-int RunErrorOf(const std::function<void()>& code) { return StopOf(code).code; }
+int RunErrorOf(const std::function<void()>& code) {
+  return StopOf(code).code;
+}

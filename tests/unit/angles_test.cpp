@@ -8,10 +8,19 @@ TEST(AngleTablesTest, ExactValuesWhereTheyAreExact) {
   struct Case {
     int degrees;
     Extended sine, cosine;
-  } cases[] = {{0, 0, 1}, {90, 1, 0}, {180, 0, -1}, {270, -1, 0x1p-63L}, {360, 0, 1},
-               {30, 0.5L, cosTable[30]}, {150, 0.5L, cosTable[150]}, {210, -0.5L, cosTable[210]},
-               {330, -0.5L, cosTable[330]}, {60, sinTable[60], 0.5L}, {300, sinTable[300], 0.5L},
-               {120, sinTable[120], -0.5L}, {240, sinTable[240], -0.5L}};
+  } cases[] = {{0, 0, 1},
+               {90, 1, 0},
+               {180, 0, -1},
+               {270, -1, 0x1p-63L},
+               {360, 0, 1},
+               {30, 0.5L, cosTable[30]},
+               {150, 0.5L, cosTable[150]},
+               {210, -0.5L, cosTable[210]},
+               {330, -0.5L, cosTable[330]},
+               {60, sinTable[60], 0.5L},
+               {300, sinTable[300], 0.5L},
+               {120, sinTable[120], -0.5L},
+               {240, sinTable[240], -0.5L}};
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<Extended>(sinTable[c.degrees]), c.sine) << c.degrees;
     EXPECT_EQ(static_cast<Extended>(cosTable[c.degrees]), c.cosine) << c.degrees;
@@ -33,9 +42,9 @@ TEST(AdvanceAnglesTest, WrapsEachAxisOnceIntoZeroTo360) {
   struct Case {
     Vec3i angle, spin, after;
   } cases[] = {
-      {{358, 0, 0}, {2, 0, 0}, {360, 0, 0}},  {{360, 0, 0}, {2, 0, 0}, {2, 0, 0}},
-      {{0, 0, 0}, {-1, 0, 0}, {359, 0, 0}},   {{1, 0, 0}, {-1, 0, 0}, {0, 0, 0}},
-      {{360, 0, 0}, {360, 0, 0}, {360, 0, 0}}, {{0, 0, 0}, {-360, 0, 0}, {0, 0, 0}},
+      {{358, 0, 0}, {2, 0, 0}, {360, 0, 0}},     {{360, 0, 0}, {2, 0, 0}, {2, 0, 0}},
+      {{0, 0, 0}, {-1, 0, 0}, {359, 0, 0}},      {{1, 0, 0}, {-1, 0, 0}, {0, 0, 0}},
+      {{360, 0, 0}, {360, 0, 0}, {360, 0, 0}},   {{0, 0, 0}, {-360, 0, 0}, {0, 0, 0}},
       {{359, 358, 0}, {1, 2, 1}, {360, 360, 1}}, {{360, 360, 1}, {1, 2, 1}, {1, 2, 2}},
   };
   for (const Case& c : cases) {

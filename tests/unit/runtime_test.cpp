@@ -12,11 +12,11 @@ TEST(RealTest, StoresRoundByTheFirstBitCutOff) {
     Extended value, stored;
   } cases[] = {
       {1.0L, 1.0L},
-      {1.0L + 0x1p-40L, 1.0L + 0x1p-39L},              // a tie goes away from zero
-      {-(1.0L + 0x1p-40L), -(1.0L + 0x1p-39L)},        // in magnitude, also below zero
-      {1.0L + 0x1p-40L - 0x1p-63L, 1.0L},              // just under a tie goes down
-      {1.0L + 0x1p-39L + 0x1p-40L, 1.0L + 0x1p-38L},   // odd or even, a tie goes up
-      {0x1p-129L, 0.0L},                               // below 2^-128 is stored as 0
+      {1.0L + 0x1p-40L, 1.0L + 0x1p-39L},             // a tie goes away from zero
+      {-(1.0L + 0x1p-40L), -(1.0L + 0x1p-39L)},       // in magnitude, also below zero
+      {1.0L + 0x1p-40L - 0x1p-63L, 1.0L},             // just under a tie goes down
+      {1.0L + 0x1p-39L + 0x1p-40L, 1.0L + 0x1p-38L},  // odd or even, a tie goes up
+      {0x1p-129L, 0.0L},                              // below 2^-128 is stored as 0
       {0x1p-128L, 0x1p-128L},
       {0.0L, 0.0L},
   };
@@ -36,7 +36,8 @@ TEST(RoundTest, HalvesGoToTheEvenNeighbour) {
   struct Case {
     Extended value;
     int rounded;
-  } cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {-0.5L, 0}, {0.5L, 0}, {1.5L, 2},
+  } cases[] = {{2.5L, 2},    {3.5L, 4},   {-2.5L, -2},
+               {-0.5L, 0},   {0.5L, 0},   {1.5L, 2},
                {2.4999L, 2}, {-3.6L, -4}, {2147483647.0L, 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(Round(c.value), c.rounded) << static_cast<double>(c.value);
   EXPECT_EQ(RunErrorOf([] { Round(2147483648.0L); }), RangeCheckError);
@@ -67,6 +68,7 @@ TEST(ArrayTest, IndexOutsideItsRangeStopsWith201) {
 TEST(StopTest, LineNamesTheSourceFileAndLine) {
   ProgramStop stop = StopOf([] { RunError(200); });
   EXPECT_EQ(stop.code, 200);
-  EXPECT_TRUE(stop.line.starts_with("Runtime error 200 at tests/unit/runtime_test.cpp:")) << stop.line;
+  EXPECT_TRUE(stop.line.starts_with("Runtime error 200 at tests/unit/runtime_test.cpp:"))
+      << stop.line;
   EXPECT_TRUE(stop.line.ends_with(".")) << stop.line;
 }
