@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+#include "runtime/stop.h"
 
 #include "runtime/extended.h"
 
 // Nearest integer, an exact half to the even neighbour, as a 32-bit result; a value beyond the
 // 32-bit range stops with run-time error 201.
-std::int32_t Round(Extended value, std::source_location where = std::source_location::current());
+std::int32_t Round(Extended value, Loc where = Loc());

@@ -34,13 +34,13 @@ void RunError(int code, std::string_view where) {
   Stop(code, "Runtime error " + std::to_string(code) + " at " + std::string(where) + ".");
 }
 
-void RunError(int code, std::source_location where) {
+void RunError(int code, Loc where) {
   RunError(code, LocationText(where));
 }
 
-std::string LocationText(std::source_location where) {
-  std::string_view file = where.file_name();
+std::string LocationText(Loc where) {
+  std::string_view file = where.file;
   std::string_view root = FACETOR_SOURCE_DIR "/";
   if (file.starts_with(root)) file.remove_prefix(root.size());
-  return std::string(file) + ":" + std::to_string(where.line());
+  return std::string(file) + ":" + std::to_string(where.line);
 }

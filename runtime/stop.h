@@ -1,7 +1,6 @@
 // Ending the program: a normal halt, or a run-time error stop with its number and location.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -17,6 +16,14 @@ enum RunErrorCode : int {
   ArithmeticOverflow = 215,
 };
 
+// A place in the source: a default argument Loc() names the caller's file and line.
+struct Loc {
+  const char* file;
+  int line;
+  explicit constexpr Loc(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      : file(file), line(line) {}
+};
+
 // Receives every end of the program: the exit code, and for a run-time error stop the line
 // "Runtime error N at LOCATION." (empty for a plain halt). It must not return.
 using StopHandler = void (*)(int code, const std::string& line);
@@ -29,7 +36,7 @@ StopHandler SetStopHandler(StopHandler handler);
 
 // Stops the program with run-time error code, naming where it happened.
 [[noreturn]] void RunError(int code, std::string_view where);
-[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void RunError(int code, Loc where = Loc());
 
 // The location text of a source position: the file, relative to the source tree, and the line.
-std::string LocationText(std::source_location where);
+std::string LocationText(Loc where);
