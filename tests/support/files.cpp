@@ -7,7 +7,12 @@
 #include "tests/support/run.h"
 
 std::string WriteTempFile(const std::string& bytes, const std::string& name) {
-  std::string path = TempDirectory() + "/" + name;
+  return WriteFileIn(TempDirectory(), name, bytes);
+}
+
+std::string WriteFileIn(const std::string& directory, const std::string& name,
+                        const std::string& bytes) {
+  std::string path = directory + "/" + name;
   std::ofstream file(path, std::ios::binary);
   file << bytes;
   if (!file) throw std::runtime_error("cannot write " + path);
