@@ -141,8 +141,10 @@ TEST(FlatFillTest, NeverWritesOutsideTheFrame) {
   std::mt19937 random(62);
   auto guarded = std::make_unique<GuardedFrame>();
   for (int n = 0; n < 20000; ++n) {
-    const Corners t{AnyInt16(random), AnyInt16(random), AnyInt16(random),
-                    AnyInt16(random), AnyInt16(random), AnyInt16(random)};
+    // First the long edge whose step leaves 32 bits: -2^31 / -1.
+    const Corners t = n == 0 ? Corners{-32768, -32768, 0, 0, 0, 32767}
+                             : Corners{AnyInt16(random), AnyInt16(random), AnyInt16(random),
+                                       AnyInt16(random), AnyInt16(random), AnyInt16(random)};
     DrawFlatTriangle(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, AnyInt16(random), guarded->frame);
     ASSERT_TRUE(guarded->GuardsIntact())
         << t.x1 << "," << t.y1 << " " << t.x2 << "," << t.y2 << " " << t.x3 << "," << t.y3;

@@ -196,11 +196,19 @@ TEST_F(GouraudFillTest, WithDistinctRowsCornerOrderDoesNotChangeTheFrame) {
 }
 
 TEST_F(GouraudFillTest, NeverWritesOutsideTheFrame) {
+  // The quotients that leave their width: an x step of -2^31 / -1 and a colour step of
+  // -32768 / -1 along the long edge, and a span colour step of -32768 / -1 across a row
+  // 65,535 pixels wide.
+  const Triangle extremes[] = {
+      {{{-32768, -32768, 0}, {0, 0, 0}, {0, 32767, -128}}},
+      {{{0, 0, 0}, {-32768, 1, 0}, {32767, 1, 128}}},
+  };
   std::mt19937 random(72);
   auto guarded = std::make_unique<GuardedFrame>();
   for (int n = 0; n < 20000; ++n) {
-    Triangle t;
-    for (Corner& corner : t) corner = {AnyInt16(random), AnyInt16(random), AnyInt16(random)};
+    Triangle t = n < static_cast<int>(std::size(extremes)) ? extremes[n] : Triangle{};
+    if (n >= static_cast<int>(std::size(extremes)))
+      for (Corner& corner : t) corner = {AnyInt16(random), AnyInt16(random), AnyInt16(random)};
     Draw(t, guarded->frame);
     ASSERT_TRUE(guarded->GuardsIntact())
         << t[0].x << "," << t[0].y << "," << t[0].c << " " << t[1].x << "," << t[1].y << ","
