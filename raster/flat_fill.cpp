@@ -30,10 +30,12 @@ inline std::int32_t Advance(std::int32_t a, std::int32_t step, int count) {
                                        static_cast<std::uint32_t>(count));
 }
 
-// The edge step for a 16.16 difference over dy rows, dy taken as a signed 16-bit number; the
-// one quotient that leaves 32 bits (-2^31 / -1) wraps instead of trapping.
+// The edge step for a 16.16 difference over dy rows, dy taken as a signed 16-bit number (never
+// 0 here); the one quotient that leaves 32 bits, -2^31 / -1, wraps instead of trapping.
 inline std::int32_t EdgeStep(std::int32_t difference, int dy) {
-  return static_cast<std::int32_t>(std::int64_t{difference} / static_cast<std::int16_t>(dy));
+  const std::int32_t divisor = static_cast<std::int16_t>(dy);
+  if (divisor == -1) return Sub32Wrap(0, difference);
+  return difference / divisor;
 }
 
 // The nearest whole pixel of a 16.16 position, halves up, as a signed 16-bit number.
@@ -41,9 +43,34 @@ inline int RoundToPixel(std::int32_t v) {
   return static_cast<std::int16_t>((v >> 16) + ((v >> 15) & 1));
 }
 
-// Paints columns lo..hi of row y, first rejecting a span wholly left or right of the frame and
-// clipping the rest.
-inline void FillSpan(int lo, int hi, int y, std::uint8_t colour, Frame& frame) {
+// Stores count bytes of colour from p on, in 16-byte blocks where the span is long enough,
+// else in the widest pair of words that covers it; the last block or word overlaps the one
+// before it rather than leaving a ragged end, so every byte of the span, and no other, gets
+// the colour.
+inline void StoreSpan(std::uint8_t* p, int count, std::uint8_t colour) {
+  const std::uint64_t word = 0x0101010101010101u * colour;
+  const std::uint64_t block[2] = {word, word};
+  if (count >= 16) {
+    std::uint8_t* const lastBlock = p + count - 16;
+    for (; p < lastBlock; p += 16) std::memcpy(p, block, 16);
+    std::memcpy(lastBlock, block, 16);
+  } else if (count >= 8) {
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + count - 8, &word, 8);
+  } else if (count >= 4) {
+    std::memcpy(p, &word, 4);
+    std::memcpy(p + count - 4, &word, 4);
+  } else if (count >= 2) {
+    std::memcpy(p, &word, 2);
+    std::memcpy(p + count - 2, &word, 2);
+  } else {
+    *p = colour;
+  }
+}
+
+// Paints columns lo..hi of a row, first rejecting a span wholly left or right of the frame
+// and clipping the rest.
+inline void FillSpan(int lo, int hi, std::uint8_t* row, std::uint8_t colour) {
   if ((lo < 0 && hi < 0) || (lo > LastColumn && hi > LastColumn)) return;
   if (lo < 0) lo = 0;
   if (lo > LastColumn) lo = LastColumn;
@@ -51,7 +78,13 @@ inline void FillSpan(int lo, int hi, int y, std::uint8_t colour, Frame& frame) {
   if (hi > LastColumn) hi = LastColumn;
   // Ends that wrapped around 16 bits can cross; such a row has nothing to paint.
   if (lo > hi) return;
-  std::memset(frame.data() + y * FrameWidth + lo, colour, static_cast<std::size_t>(hi - lo + 1));
+  StoreSpan(row + lo, hi - lo + 1, colour);
+}
+
+// Paints the row between two edge positions, each rounded to the nearest pixel: nothing when
+// both ends lie left or right of the frame, else the span clipped to the frame.
+inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, std::uint8_t colour) {
+  FillSpan(RoundToPixel(std::min(a, b)), RoundToPixel(std::max(a, b)), row, colour);
 }
 
 }  // namespace
@@ -79,7 +112,7 @@ void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
     if (y1 < 0 || y1 > LastRow) return;
     const int lo = std::min({x1, x2, x3});
     const int hi = std::max({x1, x2, x3});
-    FillSpan(lo, hi, y1, byte, frame);
+    FillSpan(lo, hi, frame.data() + y1 * FrameWidth, byte);
     return;
   }
   // Wholly above or below the frame: no row would be painted.
@@ -105,13 +138,17 @@ void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
     y = 0;
   }
 
+  // Above corner 2 the short edge follows 1-2, from it on 2-3.
   const int last = std::min<int>(y3, LastRow);
-  for (; y <= last; ++y) {
-    const std::int32_t lo = std::min(a, b);
-    const std::int32_t hi = std::max(a, b);
-    FillSpan(RoundToPixel(lo), RoundToPixel(hi), y, byte, frame);
-    if (y < y2) b = Add32Wrap(b, s12);
-    if (y < y3) a = Add32Wrap(a, s13);
-    if (y >= y2) b = Add32Wrap(b, s23);
+  std::uint8_t* row = frame.data() + y * FrameWidth;
+  for (const int upperLast = std::min<int>(y2 - 1, last); y <= upperLast; ++y, row += FrameWidth) {
+    PaintRow(a, b, row, byte);
+    b = Add32Wrap(b, s12);
+    a = Add32Wrap(a, s13);
+  }
+  for (; y <= last; ++y, row += FrameWidth) {
+    PaintRow(a, b, row, byte);
+    a = Add32Wrap(a, s13);
+    b = Add32Wrap(b, s23);
   }
 }

@@ -56,7 +56,9 @@ inline std::uint16_t Fixed8(std::int16_t c) {
 // trapping.
 inline std::int32_t XStep(std::int16_t a, std::int16_t b, int dy) {
   const std::int32_t difference = Fixed16(static_cast<std::int16_t>(b - a));
-  return static_cast<std::int32_t>(std::int64_t{difference} / static_cast<std::int16_t>(dy));
+  const std::int32_t divisor = static_cast<std::int16_t>(dy);
+  if (divisor == -1) return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(difference));
+  return difference / divisor;
 }
 
 // The 8.8 colour step from a to b over dy rows, all in 16 bits; -32768 / -1 wraps.
