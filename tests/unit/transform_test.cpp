@@ -71,6 +71,31 @@ TEST_F(TransformTest, ThePositionIsAddedBeforeTheOneRounding) {
     EXPECT_EQ(RotatedPoint({0, 0, 30}, c.position, c.point).x, c.x) << c.position << " " << c.point;
 }
 
+TEST_F(TransformTest, ExactTiesFallWhereTheStoredCoefficientsSendThem) {
+  // In exact arithmetic each of these lands on a half. The coefficients, narrowed to 40 bits,
+  // move it a little off, and that decides the rounding (checked against an exact rational
+  // model of the arithmetic; unnarrowed coefficients or doubles round some of them otherwise).
+  struct Case {
+    Vec3i angle, point, rotated;
+  } cases[] = {
+      {{0, 45, 15}, {-3, 3, 0}, {-1, 4, -1}},      {{30, 270, 270}, {3, 0, 2}, {2, 3, -1}},
+      {{45, 270, 165}, {-3, 0, 3}, {3, -1, -3}},   {{75, 225, 105}, {-3, -3, 0}, {1, 2, -3}},
+      {{135, 180, 345}, {-3, 3, 0}, {4, -1, -1}},  {{195, 165, 225}, {-1, 1, 2}, {-1, 2, 1}},
+      {{225, 60, 15}, {-2, -2, 0}, {-1, 3, 0}},    {{270, 240, 60}, {0, -1, 1}, {1, 0, -1}},
+      {{285, 270, 195}, {0, -1, -2}, {-2, 1, 1}},  {{330, 60, 135}, {-3, 1, -2}, {3, 1, 2}},
+      {{360, 315, 285}, {-3, -3, 0}, {1, -4, -1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RotatedPoint(c.angle, {0, 0, 0}, c.point), c.rotated) << c.angle << " " << c.point;
+    // Normals go through the same sums, without the position.
+    auto object = Turned(c.angle, {0, 0, 0}, {});
+    object->faceCount = 1;
+    object->faces[1].normal = c.point;
+    TransformObject(*object);
+    EXPECT_EQ(object->faces[1].rotatedNormal, c.rotated) << c.angle << " " << c.point;
+  }
+}
+
 TEST_F(TransformTest, PointsMoveByThePositionButNormalsDoNot) {
   auto object = Turned({90, 0, 0}, {-100, -50, 200}, {{0, 1, 0}, {10, 20, 30}});
   object->faceCount = 1;
