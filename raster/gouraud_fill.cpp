@@ -187,7 +187,7 @@ void DrawGouraudTriangle(std::int16_t x1, std::int16_t y1, std::int16_t c1, std:
   const EdgeRecord& left = shortOnLeft ? shortEdge : longEdge;
   const EdgeRecord& right = shortOnLeft ? longEdge : shortEdge;
 
-  // Switches the short side over to the lower edge, set for row y2 + 1 after count rows.
+  // Switches the short side over to the lower edge, placed count rows below corner 2.
   const auto lowerEdge = [&](int count) {
     shortEdge = EdgeRecord{Fixed16(x2), lowerXStep, Fixed8(c2), lowerCStep};
     Advance(shortEdge, count);
