@@ -1,0 +1,128 @@
+// The object files in data/: each loads, and is a closed solid wound clockwise from outside.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "object/loader.h"
+#include "object/object.h"
+#include "tests/support/stops.h"
+
+namespace {
+
+struct DataFile {
+  const char* name;
+  int points, faces;
+  bool starShaped;  // every face plane passes outside the mean of the points
+};
+
+const DataFile dataFiles[] = {{"cube.xyz", 8, 12, true},      {"thing.xyz", 32, 60, true},
+                              {"sphere.xyz", 252, 500, true}, {"torus.xyz", 288, 576, false},
+                              {"knot.xyz", 396, 792, false},  {"gem.xyz", 42, 80, true},
+                              {"star.xyz", 32, 60, true}};
+
+using Int = std::int64_t;
+
+struct V {
+  Int x, y, z;
+};
+
+V Of(const Vec3i& p) {
+  return {p.x, p.y, p.z};
+}
+V Minus(V a, V b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V Cross(V a, V b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Int Dot(V a, V b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Loads the named file of data/ into slot 1 and gives its record; a failed load fails the test.
+const Object3D* Load(const std::string& name) {
+  ProgramStop stop = StopOf([&] { LoadObject(1, std::string(FACETOR_DATA_DIR) + "/" + name); });
+  EXPECT_EQ(stop.code, -1) << name << " did not load: " << stop.line;
+  return stop.code == -1 ? &SlotObject(1) : nullptr;
+}
+
+// Frees slot 1 when the test ends, however it ends.
+struct FreeSlotOne {
+  ~FreeSlotOne() { FreeObject(1); }
+};
+
+class DataFileTest : public testing::TestWithParam<DataFile> {};
+
+TEST_P(DataFileTest, IsAClosedSolidWithEveryFaceClockwiseFromOutside) {
+  const DataFile& file = GetParam();
+  const Object3D* loaded = Load(file.name);
+  ASSERT_NE(loaded, nullptr);
+  FreeSlotOne freeSlot;
+  const Object3D& object = *loaded;
+  ASSERT_EQ(object.pointCount, file.points);
+  ASSERT_EQ(object.faceCount, file.faces);
+
+  V sum{0, 0, 0};
+  for (int i = 1; i <= object.pointCount; ++i) {
+    V p = Of(object.points[i]);
+    sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+  }
+  std::vector<int> uses(object.pointCount + 1, 0);
+  std::map<std::pair<int, int>, int> edges;
+  Int volume6 = 0;
+  for (int f = 1; f <= object.faceCount; ++f) {
+    const Face& face = object.faces[f];
+    bool inRange = true;
+    for (int k = 1; k <= 3; ++k)
+      inRange = inRange && face.vertex[k] >= 1 && face.vertex[k] <= object.pointCount;
+    ASSERT_TRUE(inRange) << "face " << f;
+    for (int k = 1; k <= 3; ++k) {
+      ++uses[face.vertex[k]];
+      ++edges[{face.vertex[k], face.vertex[k % 3 + 1]}];
+    }
+    V p1 = Of(object.points[face.vertex[1]]), p2 = Of(object.points[face.vertex[2]]),
+      p3 = Of(object.points[face.vertex[3]]);
+    V normal = Cross(Minus(p2, p1), Minus(p3, p1));
+    volume6 += Dot(p1, Cross(p2, p3));
+    if (file.starShaped) {
+      // n . (centroid - mean) > 0, scaled by 3 * pointCount to stay in integers.
+      const Int n = object.pointCount;
+      V out{n * (p1.x + p2.x + p3.x) - 3 * sum.x, n * (p1.y + p2.y + p3.y) - 3 * sum.y,
+            n * (p1.z + p2.z + p3.z) - 3 * sum.z};
+      EXPECT_GT(Dot(normal, out), 0) << "face " << f << " faces inwards";
+    } else {
+      EXPECT_NE(Dot(normal, normal), 0) << "face " << f << " has no area";
+    }
+  }
+  for (int i = 1; i <= object.pointCount; ++i) EXPECT_GT(uses[i], 0) << "point " << i << " unused";
+  // Each directed edge once and its reverse once: closed, and wound one way throughout.
+  for (const auto& [edge, count] : edges) {
+    EXPECT_EQ(count, 1) << "edge " << edge.first << "-" << edge.second;
+    EXPECT_TRUE(edges.contains({edge.second, edge.first}))
+        << "edge " << edge.first << "-" << edge.second << " has no reverse";
+  }
+  // With a consistent winding, a positive volume means the normals point out.
+  EXPECT_GT(volume6, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, DataFileTest, testing::ValuesIn(dataFiles),
+                         [](const testing::TestParamInfo<DataFile>& info) {
+                           std::string name = info.param.name;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(DataCubeTest, HasItsCornersAtPlusAndMinus50) {
+  const Object3D* cube = Load("cube.xyz");
+  ASSERT_NE(cube, nullptr);
+  FreeSlotOne freeSlot;
+  for (int i = 1; i <= cube->pointCount; ++i) {
+    for (int c : {cube->points[i].x, cube->points[i].y, cube->points[i].z})
+      EXPECT_TRUE(c == 50 || c == -50) << "point " << i;
+  }
+}
+
+}  // namespace
