@@ -175,6 +175,35 @@ TEST_F(ProjectTest, PerspectiveDivisionRoundsHalvesToEven) {
   }
 }
 
+// The nearest integer to n / d, an exact half to the even one, in integers only.
+int NearestQuotient(int n, int d) {
+  if (d < 0) n = -n, d = -d;
+  int q = n / d, r = n % d;
+  if (r < 0) q -= 1, r += d;  // floor division: 0 <= r < d
+  if (2 * r > d || (2 * r == d && q % 2 != 0)) q += 1;
+  return q;
+}
+
+TEST_F(ProjectTest, ScreenPositionsAreTheNearestPixelsOfTheExactQuotient) {
+  int checked = 0;
+  for (int z = -556; z <= 1200; z += 1) {
+    if (z == -300) continue;
+    const int d = z + 300;
+    for (int x : {1, 3, 7, 10, 64, 100, 127, -1, -3, -50, -128}) {
+      const int expectedX = 160 + NearestQuotient(x * 256, d);
+      const int expectedY = 100 + NearestQuotient(-x * 256, d);
+      if (expectedX < -32768 || expectedX > 32767 || expectedY < -32768 || expectedY > 32767)
+        continue;
+      ScreenPoint s = Projected({static_cast<std::int16_t>(x), static_cast<std::int16_t>(x),
+                                 static_cast<std::int16_t>(z)});
+      ASSERT_EQ(s.x, expectedX) << x << " " << z;
+      ASSERT_EQ(s.y, expectedY) << x << " " << z;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 19000);
+}
+
 TEST_F(ProjectTest, LimitsStopCleanly) {
   struct Case {
     Vec3i rotated;
