@@ -3,7 +3,9 @@
 #include "runtime/stop.h"
 
 std::int32_t Round(Extended value, Loc where) {
-  Extended nearest = nearbyintl(value);
-  if (!(nearest >= -2147483648.0L && nearest <= 2147483647.0L)) RunError(201, where);
-  return static_cast<std::int32_t>(nearest);
+  // Exactly the values that round into the 32-bit range; a NaN fails both comparisons.
+  if (!(value >= -2147483648.5L && value < 2147483647.5L)) [[unlikely]]
+    RunError(RangeCheckError, where);
+  // The conversion rounds in the current mode, nearest with ties to even, in one instruction.
+  return static_cast<std::int32_t>(__builtin_llrintl(value));
 }

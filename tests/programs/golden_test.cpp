@@ -1,0 +1,93 @@
+// Reference frames: each program on a few objects, at a few frames, compared byte for byte with
+// the frames kept in tests/golden/. FACETOR_REGENERATE_GOLDEN=1 writes them anew instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/png_file.h"
+#include "tests/support/run.h"
+
+namespace {
+
+constexpr std::size_t FrameRecord = 768 + 64000;
+
+struct GoldenCase {
+  const char* program;
+  const char* object;  // in data/; the demo runs in data/ with its two files
+  std::vector<int> frames;
+};
+
+const GoldenCase Cases[] = {
+    {"facetor", "cube", {1, 45, 200}},
+    {"facetor", "torus", {1, 90, 360}},
+    {"facetor", "knot", {123}},
+    {"facetor_flat", "thing", {1, 77}},
+    {"facetor_flat", "sphere", {300}},
+    {"facetor_flat", "knot", {123}},
+    {"facetor_demo", "demo", {1, 120, 360}},
+};
+
+std::string GoldenName(const GoldenCase& c, int frame) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%04d", frame);
+  return std::string(c.program) + "-" + c.object + "-" + number + ".png";
+}
+
+// The frames of one run, from its raw capture.
+std::vector<PaletteFrame> Capture(const GoldenCase& c) {
+  const int last = c.frames.back();
+  std::string path = TempDirectory() + "/frames.raw";
+  RunRequest request{.program = c.program,
+                     .environment = {"FACETOR_DISPLAY=headless",
+                                     "FACETOR_FRAMES=" + std::to_string(last),
+                                     "FACETOR_CAPTURE=" + path},
+                     .directory = FACETOR_DATA_DIR};
+  if (std::string(c.object) != "demo") request.arguments = {std::string(c.object) + ".xyz"};
+  RunResult result = RunProgram(request);
+  EXPECT_EQ(result.exitCode, 0) << c.program << " " << c.object << ": " << result.out;
+  std::string bytes = ReadFileBytes(path);
+  std::vector<PaletteFrame> frames;
+  for (std::size_t at = 0; at + FrameRecord <= bytes.size(); at += FrameRecord) {
+    PaletteFrame& frame = frames.emplace_back();
+    std::copy_n(bytes.begin() + at, 768, frame.palette.begin());
+    std::copy_n(bytes.begin() + at + 768, 64000, frame.pixels.begin());
+  }
+  return frames;
+}
+
+}  // namespace
+
+TEST(GoldenTest, EveryFrameEqualsItsReference) {
+  const bool regenerate = std::getenv("FACETOR_REGENERATE_GOLDEN") != nullptr;
+  const std::string golden = std::string(FACETOR_SOURCE_DIR) + "/tests/golden/";
+  for (const GoldenCase& c : Cases) {
+    std::vector<PaletteFrame> frames = Capture(c);
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.frames.back())) << c.program;
+    for (int number : c.frames) {
+      const std::string name = GoldenName(c, number);
+      const PaletteFrame& actual = frames[number - 1];
+      if (regenerate) {
+        ASSERT_TRUE(WriteFramePng(golden + name, actual)) << name;
+        continue;
+      }
+      std::optional<PaletteFrame> expected = ReadFramePng(golden + name);
+      ASSERT_TRUE(expected.has_value()) << "missing reference frame " << name;
+      if (*expected == actual) continue;
+      int differing = 0, firstX = -1, firstY = -1;
+      for (int i = 0; i < 64000; ++i) {
+        if (expected->pixels[i] == actual.pixels[i]) continue;
+        if (differing++ == 0) firstX = i % 320, firstY = i / 320;
+      }
+      const std::string saved = TempDirectory() + "/" + name;
+      WriteFramePng(saved, actual);
+      ADD_FAILURE() << "regression in " << name << ": " << differing
+                    << " pixels differ (the first at " << firstX << ", " << firstY << ")"
+                    << (expected->palette == actual.palette ? "" : ", and the palette")
+                    << "; this run's frame is " << saved
+                    << "; if the change is intended, run with FACETOR_REGENERATE_GOLDEN=1";
+    }
+  }
+}

@@ -1,0 +1,20 @@
+// Indexed PNG files of whole frames, for reference frames kept with the tests.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/frame.h"
+
+// One frame and its palette, as the raw capture holds them.
+struct PaletteFrame {
+  platform::PaletteBytes palette{};
+  platform::FrameBytes pixels{};
+  bool operator==(const PaletteFrame&) const = default;
+};
+
+// Writes a frame as a 320x200 indexed PNG, its 6-bit palette widened to 8 bits.
+bool WriteFramePng(const std::string& path, const PaletteFrame& frame);
+
+// Reads a frame written by WriteFramePng; nothing when the file is missing or not such a PNG.
+std::optional<PaletteFrame> ReadFramePng(const std::string& path);
