@@ -104,6 +104,13 @@ TEST(LoaderTest, AFileThatCannotBeOpenedDoesNotExist) {
   }
 }
 
+TEST(LoaderTest, AReadErrorOfTheDeviceStopsWith100) {
+  // The start of a process's own memory map is never mapped, so reading it fails with EIO.
+  LoadEnd end = Load("/proc/self/mem");
+  EXPECT_EQ(end.code, DiskReadError);
+  EXPECT_EQ(end.line, "Runtime error 100 at reading the object file.");
+}
+
 TEST(LoaderTest, BadNumbersStopWith106AndOutOfRangeValuesWith201) {
   struct Case {
     const char* what;
