@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
+#include <type_traits>
 
 // A sign, a 64-bit significand with its leading bit explicit, and an exponent with the x87's
 // range: every value is ±significand × 2^(exponent - 63) with the significand in [2^63, 2^64),
@@ -65,6 +66,7 @@ class SoftExtended {
     return negated;
   }
 
+  // Compound assignments, each one rounded operation as the plain operator.
   SoftExtended& operator+=(SoftExtended other);
   SoftExtended& operator-=(SoftExtended other);
   SoftExtended& operator*=(SoftExtended other);
@@ -84,19 +86,21 @@ class SoftExtended {
     return value;
   }
 
+  // A zero of the given sign.
   static constexpr SoftExtended Zero(bool negative) {
     SoftExtended zero;
     zero.negative_ = negative;
     return zero;
   }
 
-  template <typename Integer>
-  static constexpr SoftExtended FromInteger(Integer value) {
+  // Every integer type the constructors take fits long long.
+  static constexpr SoftExtended FromInteger(long long value) {
     // Negating through unsigned keeps the most negative value defined.
     const auto magnitude = static_cast<std::uint64_t>(value);
     return FromSignificand(value < 0 ? 0 - magnitude : magnitude, 0, value < 0);
   }
 
+  // A double's bits taken apart: exact, subnormals included.
   static constexpr SoftExtended FromDouble(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
@@ -108,6 +112,7 @@ class SoftExtended {
     return FromSignificand(fraction | (std::uint64_t{1} << 52), field - 1075, negative);
   }
 
+  // The x87's bits copied where long double is the x87 type at run time, else arithmetic.
   static constexpr SoftExtended FromLongDouble(long double value) {
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
     if (!std::is_constant_evaluated()) return FromX87(value);
@@ -140,7 +145,9 @@ class SoftExtended {
     return Make(negative, exponent - 1, significand);
   }
 
+  // Reads the 80-bit x87 format (x86 only).
   static SoftExtended FromX87(long double value);
+  // Stop with run-time error 205 (a result beyond 2^16384) or 207 (an infinity or a NaN).
   [[noreturn]] static void Overflow();
   [[noreturn]] static void InvalidOperation();
 
@@ -149,20 +156,22 @@ class SoftExtended {
   bool negative_ = false;
 };
 
+// The four operations, each correctly rounded to nearest even. Division by zero stops with 200.
 SoftExtended operator+(SoftExtended a, SoftExtended b);
 SoftExtended operator-(SoftExtended a, SoftExtended b);
 SoftExtended operator*(SoftExtended a, SoftExtended b);
 SoftExtended operator/(SoftExtended a, SoftExtended b);
 
-// Namespace-scope, not hidden friends: Real converts to SoftExtended only through its own
-// conversion operator, which lookup by argument type would never see.
+// Comparisons as the x87 makes them. All operators are at namespace scope, not hidden
+// friends: Real converts to SoftExtended only through its own conversion operator, which
+// lookup by argument type would never see.
 constexpr bool operator==(SoftExtended a, SoftExtended b) {
   if (a.IsZero() || b.IsZero()) return a.IsZero() && b.IsZero();  // +0 == -0
   return a.IsNegative() == b.IsNegative() && a.Exponent() == b.Exponent() &&
          a.Significand() == b.Significand();
 }
 
-// Weak, not strong: +0 and -0 are equivalent but not the same value.
+// <, <=, > and >=; weak, not strong, as +0 and -0 are equivalent but not the same value.
 constexpr std::weak_ordering operator<=>(SoftExtended a, SoftExtended b) {
   if (a == b) return std::weak_ordering::equivalent;
   if (a.IsZero()) return b.IsNegative() ? std::weak_ordering::greater : std::weak_ordering::less;

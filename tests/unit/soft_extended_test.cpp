@@ -10,9 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "geometry/angles.h"
-#include "runtime/real.h"
-#include "runtime/round.h"
 #include "runtime/soft_extended.h"
 #include "tests/support/stops.h"
 
@@ -21,6 +18,10 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define HAVE_X87 1
+// The engine's own long double tables, stores and Round, to compare with.
+#include "geometry/angles.h"
+#include "runtime/real.h"
+#include "runtime/round.h"
 #else
 #define HAVE_X87 0
 #endif
@@ -98,29 +99,14 @@ std::uint64_t Significand(Rng& rng) {
   }
 }
 
-// A random value with its leading bit's exponent in lo..hi and a random sign.
+// A random value with its leading bit's exponent in lo..hi and a random sign. (Draws go into
+// named values first: the order of a call's arguments differs between compilers, and the
+// fingerprints below need the same stream everywhere.)
 X Value(Rng& rng, int lo, int hi) {
-  return X::FromSignificand(Significand(rng), rng.Between(lo, hi) - 63, rng.Coin());
-}
-
-// The 80 bits of a long double: significand, sign and exponent.
-struct Bits {
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  bool operator==(const Bits&) const = default;
-};
-
-Bits BitsOf(long double value) {
-  Bits bits{};
-  std::memcpy(&bits.significand, &value, 8);
-  std::memcpy(&bits.signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
-  return bits;
-}
-
-// A subnormal, which the generators must never produce since the soft type flushes those.
-bool IsSubnormal(long double value) {
-  const Bits bits = BitsOf(value);
-  return (bits.signAndExponent & 0x7FFF) == 0 && bits.significand != 0;
+  const std::uint64_t significand = Significand(rng);
+  const int exponent = rng.Between(lo, hi);
+  const bool negative = rng.Coin();
+  return X::FromSignificand(significand, exponent - 63, negative);
 }
 
 // Folds a value's bits into a running fingerprint (FNV-1a over significand, exponent, sign).
@@ -160,38 +146,6 @@ X SoftResult(const Case& c) {
       return c.a / c.b;
     default:
       return Sqrt(c.a);
-  }
-}
-
-long double X87Result(const Case& c) {
-  const auto a = static_cast<long double>(c.a);
-  const auto b = static_cast<long double>(c.b);
-  switch (c.op) {
-    case Op::Add:
-      return a + b;
-    case Op::Subtract:
-      return a - b;
-    case Op::Multiply:
-      return a * b;
-    case Op::Divide:
-      return a / b;
-    default:
-      return sqrtl(a);
-  }
-}
-
-const char* Name(Op op) {
-  switch (op) {
-    case Op::Add:
-      return " + ";
-    case Op::Subtract:
-      return " - ";
-    case Op::Multiply:
-      return " * ";
-    case Op::Divide:
-      return " / ";
-    default:
-      return "sqrt ";
   }
 }
 
@@ -243,8 +197,11 @@ Case TiedProduct(Rng& rng) {
   const int aBits = rng.Between(2, 64);
   const int bBits = std::min(64, 65 - aBits + rng.Between(0, 1));
   const int ea = rng.Between(-Spread, Spread), eb = rng.Between(-Spread, Spread);
-  return {Op::Multiply, X::FromSignificand(OddWithBits(rng, aBits), ea, rng.Coin()),
-          X::FromSignificand(OddWithBits(rng, bBits), eb, rng.Coin())};
+  const std::uint64_t a = OddWithBits(rng, aBits);
+  const bool aNegative = rng.Coin();
+  const std::uint64_t b = OddWithBits(rng, bBits);
+  const bool bNegative = rng.Coin();
+  return {Op::Multiply, X::FromSignificand(a, ea, aNegative), X::FromSignificand(b, eb, bNegative)};
 }
 
 Case RandomQuotient(Rng& rng) {
@@ -314,10 +271,10 @@ const Workload workloads[] = {
 };
 
 // The fingerprint of the soft results of the fixed workload below: each workload's first
-// 2000 cases from seed 1. The x87 produced it (the differential test checks that it still
+// 20000 cases from seed 1. The x87 produced it (the differential test checks that it still
 // does); a soft build on any target must reproduce it.
-constexpr std::uint64_t ArithmeticFingerprint = 11865402388749660642u;
-constexpr int FingerprintCases = 2000;
+constexpr std::uint64_t ArithmeticFingerprint = 6656002681856940147u;
+constexpr int FingerprintCases = 20000;
 
 std::uint64_t FingerprintOf(X (*result)(const Case&)) {
   std::uint64_t hash = FoldStart;
@@ -528,6 +485,58 @@ TEST(SoftExtendedTest, FixedWorkloadMatchesItsFingerprint) {
 #if HAVE_X87
 
 namespace {
+
+// The 80 bits of a long double: significand, sign and exponent.
+struct Bits {
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  bool operator==(const Bits&) const = default;
+};
+
+Bits BitsOf(long double value) {
+  Bits bits{};
+  std::memcpy(&bits.significand, &value, 8);
+  std::memcpy(&bits.signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+  return bits;
+}
+
+// A subnormal, which the generators must never produce since the soft type flushes those.
+bool IsSubnormal(long double value) {
+  const Bits bits = BitsOf(value);
+  return (bits.signAndExponent & 0x7FFF) == 0 && bits.significand != 0;
+}
+
+long double X87Result(const Case& c) {
+  const auto a = static_cast<long double>(c.a);
+  const auto b = static_cast<long double>(c.b);
+  switch (c.op) {
+    case Op::Add:
+      return a + b;
+    case Op::Subtract:
+      return a - b;
+    case Op::Multiply:
+      return a * b;
+    case Op::Divide:
+      return a / b;
+    default:
+      return sqrtl(a);
+  }
+}
+
+const char* Name(Op op) {
+  switch (op) {
+    case Op::Add:
+      return " + ";
+    case Op::Subtract:
+      return " - ";
+    case Op::Multiply:
+      return " * ";
+    case Op::Divide:
+      return " / ";
+    default:
+      return "sqrt ";
+  }
+}
 
 // The x87 control word: precision control in bits 8-9 (3 = 64 bits), rounding in 10-11
 // (0 = nearest even). Linux starts every process that way; the comparison means nothing else.
