@@ -1,16 +1,24 @@
 #include "platform/backends.h"
 
+#include "platform/capture/gif_recorder.h"
+#include "platform/capture/png_recorder.h"
 #include "platform/capture/raw_recorder.h"
 #include "platform/headless/headless_screen.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/window/window_screen.h"
 
 namespace platform {
 
 std::string CheckScreen(Display display) {
   switch (display) {
     case Display::Window:
-      return "FACETOR_DISPLAY=window: this build has no window screen";
+      if (!DisplayServerNamed())
+        return "FACETOR_DISPLAY=window: no display server (neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set)";
+      return {};
     case Display::Terminal:
-      return "FACETOR_DISPLAY=terminal: this build has no terminal screen";
+      if (!OutputIsTerminal()) return "FACETOR_DISPLAY=terminal: standard output is not a terminal";
+      return {};
     case Display::Best:
     case Display::Headless:
       return {};
@@ -18,18 +26,57 @@ std::string CheckScreen(Display display) {
   return {};
 }
 
-std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display, std::string_view,
-                                                                bool watchInput) {
+std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display,
+                                                               std::string_view title,
+                                                               bool watchInput) {
   if (std::string reason = CheckScreen(display); !reason.empty()) return reason;
+  switch (display) {
+    case Display::Window: {
+      auto screen = OpenWindowScreen(title, watchInput);
+      if (auto* reason = std::get_if<std::string>(&screen))
+        return "FACETOR_DISPLAY=window: " + *reason;
+      return screen;
+    }
+    case Display::Terminal: {
+      auto screen = OpenTerminalScreen(watchInput);
+      if (auto* reason = std::get_if<std::string>(&screen))
+        return "FACETOR_DISPLAY=terminal: " + *reason;
+      return screen;
+    }
+    case Display::Headless:
+      return OpenHeadlessScreen(watchInput);
+    case Display::Best:
+      break;
+  }
+  // The best screen there is: a window where a display server takes one, else the terminal the
+  // program runs in, else none.
+  if (DisplayServerNamed()) {
+    auto screen = OpenWindowScreen(title, watchInput);
+    if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
+  }
+  if (OutputIsTerminal()) {
+    auto screen = OpenTerminalScreen(watchInput);
+    if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
+  }
   return OpenHeadlessScreen(watchInput);
 }
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {
+  const std::string setting = "FACETOR_CAPTURE=" + path + ": ";
   if (path.ends_with(".raw")) {
     if (auto recorder = OpenRawRecorder(path)) return recorder;
-    return "FACETOR_CAPTURE=" + path + ": cannot write this file";
+    return setting + "cannot write this file";
   }
-  return "FACETOR_CAPTURE=" + path + ": the capture must end in .raw";
+  if (path.ends_with(".gif")) {
+    if (auto recorder = OpenGifRecorder(path)) return recorder;
+    return setting + "cannot write this file";
+  }
+  if (path.ends_with(".png")) {
+    auto recorder = OpenPngRecorder(path);
+    if (auto* reason = std::get_if<std::string>(&recorder)) return setting + *reason;
+    return std::move(std::get<std::unique_ptr<Recorder>>(recorder));
+  }
+  return setting + "the capture must end in .raw, .gif or .png";
 }
 
 }  // namespace platform

@@ -1,0 +1,27 @@
+// The GIF capture: an animated, looping GIF of the presented frames, timed as at 70 Hz.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/recorder.h"
+
+namespace platform {
+
+// When frame n (from 0) of a run at 70 Hz starts, in the hundredths of a second GIF counts in:
+// n / 70 seconds rounded to the nearest hundredth, from the frame number alone, so never drifting.
+constexpr std::int64_t GifHundredths(std::int64_t frame) {
+  return (frame * 20 + 7) / 14;
+}
+
+// The shortest delay a GIF viewer honours; shorter ones are slowed down to a tenth of a second.
+inline constexpr int GifMinimumDelay = 2;
+
+// Creates (or empties) the file; gives null when it cannot be written. The file is a complete GIF
+// after every frame, so that it can be read even if the program is killed; a frame identical to
+// the one before lengthens it, and a frame that would last less than the shortest delay is left
+// out (the picture moves at most 50 times a second), except the very last one.
+std::unique_ptr<Recorder> OpenGifRecorder(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+#include "platform/terminal/terminal_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/pacer.h"
+#include "platform/terminal/chafa_picture.h"
+#include "platform/terminal/terminal_mode.h"
+
+namespace platform {
+
+namespace {
+
+// Turning a frame into text takes chafa several milliseconds, and a terminal may take its text
+// slower still: neither may hold up the frame loop. So a drawing thread turns the newest frame
+// into text while the loop goes on, and the loop itself writes the text out without blocking,
+// between frames. A frame that arrives while the previous one is still being drawn or written
+// replaces the one waiting, so the picture is dropped rather than queued and never lags.
+class TerminalScreen final : public Screen {
+ public:
+  TerminalScreen(bool watchInput, int output, int wakeUp)
+      : watchInput_(watchInput), output_(output), wakeUp_(wakeUp) {
+    // The drawing thread takes no signals: their handlers give the terminal back, and only this
+    // thread writes to it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    drawer_ = std::thread([this] { Draw(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  ~TerminalScreen() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    drawer_.join();
+    if (output_ != STDOUT_FILENO) close(output_);
+    close(wakeUp_);
+  }
+
+  void Present(const FrameBytes& frame, const PaletteBytes& palette) override {
+    {
+      std::lock_guard lock(mutex_);
+      waiting_.frame = frame;
+      waiting_.palette = palette;
+      frameWaiting_ = true;
+    }
+    wake_.notify_one();
+    Pump();
+  }
+
+  // Sleeps until the next tick, writing the picture on as the terminal takes it.
+  void WaitRetrace() override {
+    const auto tick = pacer_.NextTick(RetracePacer::Clock::now());
+    for (;;) {
+      Pump();
+      const auto now = RetracePacer::Clock::now();
+      if (now >= tick) return;
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(tick - now);
+      const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                             static_cast<long>(left.count() % 1'000'000'000)};
+      pollfd watched[2] = {{wakeUp_, POLLIN, 0}, {output_, POLLOUT, 0}};
+      const nfds_t count = sent_ < text_.size() ? 2 : 1;
+      if (ppoll(watched, count, &timeout, nullptr) > 0 && (watched[0].revents & POLLIN)) {
+        std::uint64_t ignored;
+        [[maybe_unused]] ssize_t got = read(wakeUp_, &ignored, sizeof ignored);
+      }
+    }
+  }
+
+  // Input waiting on standard input is a pending key; it is left there for the shell.
+  bool KeyPending() override {
+    if (!watchInput_) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+  }
+
+ private:
+  struct Picture {
+    FrameBytes frame;
+    PaletteBytes palette;
+  };
+
+  // The drawing thread: turns the newest frame into text whenever one is waiting.
+  void Draw() {
+    ChafaPicture picture;
+    Picture drawing;
+    std::string text;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || frameWaiting_; });
+        if (stop_) return;
+        drawing = waiting_;
+        frameWaiting_ = false;
+      }
+      if (TerminalMode::TakeRedrawRequest()) picture.ForgetScreen();
+      text.clear();
+      bool erases = picture.Render(drawing.frame, drawing.palette, ReadTerminalSize(output_), text);
+      {
+        std::lock_guard lock(mutex_);
+        // An unwritten older text is dropped, but not the erase it began with.
+        if (textReady_ && readyErases_ && !erases) {
+          text.insert(0, EraseSequence);
+          erases = true;
+        }
+        ready_.swap(text);
+        readyErases_ = erases;
+        textReady_ = true;
+      }
+      const std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t put = write(wakeUp_, &one, sizeof one);
+    }
+  }
+
+  // Writes as much of the current text as the terminal takes now; starts on the newest drawn text
+  // once the current one is out.
+  void Pump() {
+    for (;;) {
+      if (sent_ >= text_.size()) {
+        std::lock_guard lock(mutex_);
+        if (!textReady_) return;
+        text_.swap(ready_);
+        textReady_ = false;
+        sent_ = 0;
+        if (broken_) return;
+      }
+      const ssize_t written = write(output_, text_.data() + sent_, text_.size() - sent_);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && errno != EAGAIN) {
+        broken_ = true;  // the terminal is gone: nothing more is written
+        sent_ = text_.size();
+      }
+      if (written <= 0) return;  // full for now: the rest goes out later
+      sent_ += static_cast<std::size_t>(written);
+    }
+  }
+
+  bool watchInput_;
+  int output_;
+  int wakeUp_;
+  TerminalMode mode_;
+  RetracePacer pacer_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Picture waiting_{};
+  bool frameWaiting_ = false;
+  bool stop_ = false;
+  std::string ready_;
+  bool textReady_ = false;
+  bool readyErases_ = false;
+
+  // Only the frame loop writes to the terminal.
+  std::string text_;
+  std::size_t sent_ = 0;
+  bool broken_ = false;
+
+  std::thread drawer_;
+};
+
+}  // namespace
+
+bool OutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watchInput) {
+  if (!OutputIsTerminal()) return "standard output is not a terminal";
+  // A second opening of the terminal device, so that its writes can be non-blocking without
+  // making the shell's standard output non-blocking too.
+  int output = STDOUT_FILENO;
+  if (const char* device = ttyname(STDOUT_FILENO)) {
+    const int reopened = open(device, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (reopened >= 0) output = reopened;
+  }
+  const int wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeUp < 0) {
+    if (output != STDOUT_FILENO) close(output);
+    return "cannot make an event descriptor";
+  }
+  return std::unique_ptr<Screen>(std::make_unique<TerminalScreen>(watchInput, output, wakeUp));
+}
+
+}  // namespace platform
