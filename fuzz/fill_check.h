@@ -1,0 +1,94 @@
+// The frame the fill targets paint into, fenced by guard bytes, and the checks they share.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "fuzz/support.h"
+
+inline constexpr std::size_t GuardBytes = 4096;
+inline constexpr std::uint8_t GuardByte = 0xA5;
+
+// A frame with guard bytes right before and after it; a fill may write none of them.
+struct GuardedFrame {
+  std::uint8_t before[GuardBytes];
+  Frame frame;
+  std::uint8_t after[GuardBytes];
+
+  // Guards set, every pixel the background colour.
+  void Reset(std::uint8_t background) {
+    std::memset(before, GuardByte, GuardBytes);
+    std::memset(after, GuardByte, GuardBytes);
+    frame.fill(background);
+  }
+
+  // Aborts when a guard byte was touched.
+  void CheckGuards(const char* fill) const {
+    for (std::size_t i = 0; i < GuardBytes; ++i) {
+      if (before[i] != GuardByte)
+        Finding(std::string(fill) + " wrote " + std::to_string(GuardBytes - i) +
+                " bytes before the frame");
+      if (after[i] != GuardByte)
+        Finding(std::string(fill) + " wrote byte " + std::to_string(i) + " after the frame");
+    }
+  }
+};
+
+// Reads 16-bit values off the input, little-endian, zeros once it is used up.
+class Values {
+ public:
+  Values(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::int16_t Next() {
+    std::uint16_t v = 0;
+    for (int k = 0; k < 2; ++k, ++at_)
+      if (at_ < size_) v = static_cast<std::uint16_t>(v | data_[at_] << (8 * k));
+    return static_cast<std::int16_t>(v);
+  }
+
+  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// A coordinate either as given, anywhere in 16 bits, or folded into a band around the frame
+// where the paintings differ; mode picks which, one bit per coordinate.
+inline std::int16_t Coordinate(std::int16_t raw, bool near, int extent) {
+  if (!near) return raw;
+  const int band = 2 * extent;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw) % band - extent / 2);
+}
+
+// Whether every difference of two of the values lies within -32767..32767, where the fills'
+// arithmetic is exact.
+inline bool WithinLimits(int a, int b, int c) {
+  const int lo = std::min({a, b, c});
+  const int hi = std::max({a, b, c});
+  return hi - lo <= 32767;
+}
+
+// The bounding rows and columns of what was painted (anything but the background).
+struct Painted {
+  int count = 0;
+  int xlo = 1 << 30, xhi = -(1 << 30), ylo = 1 << 30, yhi = -(1 << 30);
+};
+
+inline Painted PaintedOf(const Frame& frame, std::uint8_t background) {
+  Painted p;
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int x = 0; x < FrameWidth; ++x)
+      if (frame[static_cast<std::size_t>(y * FrameWidth + x)] != background) {
+        ++p.count;
+        p.xlo = std::min(p.xlo, x);
+        p.xhi = std::max(p.xhi, x);
+        p.ylo = std::min(p.ylo, y);
+        p.yhi = std::max(p.yhi, y);
+      }
+  return p;
+}
