@@ -102,7 +102,8 @@ class SoftExtended {
 
   // A double's bits taken apart: exact, subnormals included.
   static constexpr SoftExtended FromDouble(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    // The builtin behind std::bit_cast, which the libc++ of some WebAssembly toolchains lacks.
+    const auto bits = __builtin_bit_cast(std::uint64_t, value);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);

@@ -26,19 +26,6 @@
 #define HAVE_X87 0
 #endif
 
-// Sanitized and unoptimised builds run a twentieth of the random operations.
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr int Scale = 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int Scale = 20;
-#else
-constexpr int Scale = 1;
-#endif
-#else
-constexpr int Scale = 1;
-#endif
-
 namespace {
 
 using X = SoftExtended;
@@ -483,6 +470,19 @@ TEST(SoftExtendedTest, FixedWorkloadMatchesItsFingerprint) {
 // ---- Against the x87 ----------------------------------------------------------------------
 
 #if HAVE_X87
+
+// Sanitized and unoptimised builds run a twentieth of the random operations.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr int Scale = 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr int Scale = 20;
+#else
+constexpr int Scale = 1;
+#endif
+#else
+constexpr int Scale = 1;
+#endif
 
 namespace {
 
