@@ -1,5 +1,6 @@
-// Speed of the two triangle fills on triangles of several sizes, each against a plain memset of
-// as many bytes as the fill paints.
+// Speed of the two triangle fills on triangles of about 10, 1,000, 20,000 and 64,000 pixels,
+// each beside a plain memset of as many bytes as the fill paints. scripts/bench divides their
+// pixel rates by the store rate of Memset64000 from the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,57 +20,67 @@ struct Sample {
 };
 
 constexpr Sample samples[] = {
-    {"small", 100, 100, 112, 104, 103, 112},
-    {"medium", 100, 60, 170, 90, 120, 140},
+    {"small", 100, 100, 104, 102, 101, 105},
+    {"medium", 100, 60, 150, 80, 115, 102},
     {"large", 20, 10, 300, 60, 90, 190},
     {"full_frame", -16000, -16000, 16000, -16000, 0, 16000},
 };
 
-// The number of pixels a flat fill of the sample paints.
-int PixelsOf(const Sample& s) {
+// The corner colours of the Gouraud samples: the whole shade range across the triangle.
+constexpr std::int16_t c1 = 0, c2 = 32, c3 = 16;
+
+// Paints sample s with the flat fill, or the Gouraud fill, into frame.
+void PaintSample(const Sample& s, bool gouraud, Frame& frame) {
+  if (gouraud)
+    DrawGouraudTriangle(s.x1, s.y1, c1, s.x2, s.y2, c2, s.x3, s.y3, c3, frame);
+  else
+    DrawFlatTriangle(s.x1, s.y1, s.x2, s.y2, s.x3, s.y3, 17, frame);
+}
+
+// The number of pixels a fill of the sample paints; the two fills' rules paint different edges.
+std::int64_t PixelsOf(const Sample& s, bool gouraud) {
   auto frame = std::make_unique<Frame>();
-  frame->fill(0);
-  DrawFlatTriangle(s.x1, s.y1, s.x2, s.y2, s.x3, s.y3, 1, *frame);
-  return static_cast<int>(std::count(frame->begin(), frame->end(), 1));
+  frame->fill(255);  // no colour either fill paints here
+  PaintSample(s, gouraud, *frame);
+  return std::count_if(frame->begin(), frame->end(), [](std::uint8_t v) { return v != 255; });
+}
+
+// Times one fill of a sample and reports its pixels.
+void Fill(benchmark::State& state, bool gouraud) {
+  const Sample& s = samples[state.range(0)];
+  auto frame = std::make_unique<Frame>();
+  for (auto _ : state) {
+    PaintSample(s, gouraud, *frame);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  const std::int64_t pixels = PixelsOf(s, gouraud);
+  state.SetLabel(s.name);
+  state.counters["pixels"] = static_cast<double>(pixels);
+  state.SetItemsProcessed(state.iterations() * pixels);
 }
 
 void FlatFill(benchmark::State& state) {
-  const Sample& s = samples[state.range(0)];
-  auto frame = std::make_unique<Frame>();
-  for (auto _ : state) {
-    DrawFlatTriangle(s.x1, s.y1, s.x2, s.y2, s.x3, s.y3, 17, *frame);
-    benchmark::DoNotOptimize(frame->data());
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(s.name);
-  state.SetItemsProcessed(state.iterations() * PixelsOf(s));
+  Fill(state, false);
 }
 
 void GouraudFill(benchmark::State& state) {
-  const Sample& s = samples[state.range(0)];
-  BuildSpanTable();
-  auto frame = std::make_unique<Frame>();
-  for (auto _ : state) {
-    DrawGouraudTriangle(s.x1, s.y1, 0, s.x2, s.y2, 32, s.x3, s.y3, 16, *frame);
-    benchmark::DoNotOptimize(frame->data());
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(s.name);
-  state.SetItemsProcessed(state.iterations() * PixelsOf(s));
+  Fill(state, true);
 }
 
-// One memset of the same number of bytes: the floor for a fill of that size.
+// One memset of as many bytes as the flat fill paints: the floor for a fill of that size.
 void MemsetSamePixels(benchmark::State& state) {
   const Sample& s = samples[state.range(0)];
-  const auto pixels = static_cast<std::size_t>(PixelsOf(s));
+  const std::int64_t pixels = PixelsOf(s, false);
   auto frame = std::make_unique<Frame>();
   for (auto _ : state) {
-    std::memset(frame->data(), 17, pixels);
+    std::memset(frame->data(), 17, static_cast<std::size_t>(pixels));
     benchmark::DoNotOptimize(frame->data());
     benchmark::ClobberMemory();
   }
   state.SetLabel(s.name);
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+  state.counters["pixels"] = static_cast<double>(pixels);
+  state.SetItemsProcessed(state.iterations() * pixels);
 }
 
 BENCHMARK(FlatFill)->DenseRange(0, 3);
@@ -77,5 +88,3 @@ BENCHMARK(GouraudFill)->DenseRange(0, 3);
 BENCHMARK(MemsetSamePixels)->DenseRange(0, 3);
 
 }  // namespace
-
-BENCHMARK_MAIN();
