@@ -60,10 +60,12 @@ void Fill(benchmark::State& state, bool gouraud) {
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
+// The flat fill of one sample.
 void FlatFill(benchmark::State& state) {
   Fill(state, false);
 }
 
+// The Gouraud fill of one sample.
 void GouraudFill(benchmark::State& state) {
   Fill(state, true);
 }

@@ -40,10 +40,12 @@ void RenderPass(benchmark::State& state, bool gouraud) {
   CountFaces(state, slot);
 }
 
+// The flat frame pass of a model.
 void RenderFlat(benchmark::State& state) {
   RenderPass(state, false);
 }
 
+// The Gouraud frame pass of a model.
 void RenderGouraud(benchmark::State& state) {
   RenderPass(state, true);
 }
@@ -108,10 +110,12 @@ void Stages(benchmark::State& state, bool gouraud) {
   CountFaces(state, slot);
 }
 
+// The flat pass of a model, stage by stage.
 void StagesFlat(benchmark::State& state) {
   Stages(state, false);
 }
 
+// The Gouraud pass of a model, stage by stage.
 void StagesGouraud(benchmark::State& state) {
   Stages(state, true);
 }

@@ -119,6 +119,7 @@ struct Mesa {
   bool ready = false;
 };
 
+// The one Mesa context, made on first use.
 Mesa& TheMesa() {
   static Mesa mesa;
   if (mesa.context != nullptr) return mesa;

@@ -59,10 +59,12 @@ void ScalingPass(benchmark::State& state, bool gouraud) {
   state.counters["radius"] = sizes[state.range(0)].radius;
 }
 
+// The flat pass of one sphere of the series.
 void ScalingFlat(benchmark::State& state) {
   ScalingPass(state, false);
 }
 
+// The Gouraud pass of one sphere of the series.
 void ScalingGouraud(benchmark::State& state) {
   ScalingPass(state, true);
 }

@@ -19,6 +19,7 @@ std::string StartupFile(int which) {
   return which == 0 ? bench::DataFile("knot.xyz") : sphere;
 }
 
+// The name of a start-up object in benchmark labels.
 const char* StartupName(int which) {
   return which == 0 ? "knot" : "uv_sphere_800";
 }

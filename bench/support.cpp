@@ -114,6 +114,7 @@ Object3D& Prepare(int slot, const std::string& path, std::int16_t x, std::int16_
   return object;
 }
 
+// The name of a model in benchmark labels.
 const char* NameOf(Model model) {
   switch (model) {
     case Model::Cube:
@@ -149,6 +150,7 @@ int SlotOf(Model model) {
   return slot;
 }
 
+// The spin the programs give a model.
 Vec3i SpinOf(Model model) {
   return model == Model::Thing ? Vec3i{3, 2, 3} : Vec3i{1, 2, 1};
 }

@@ -31,6 +31,7 @@ enum class Model { Cube, Thing, Knot, Sphere };
 int SlotOf(Model model);
 // The spin the programs give a model: (3, 2, 3) for the demo's flat object, else (1, 2, 1).
 Vec3i SpinOf(Model model);
+// The name of a model in benchmark labels.
 const char* NameOf(Model model);
 
 // One painted face as the draw pass hands it to a fill.
