@@ -39,6 +39,11 @@ class SoftExtended {
   // expression that would silently compute in another precision must be spelled out. A long
   // double wider than 64 bits is rounded to nearest even; an exact literal stays exact.
   constexpr explicit SoftExtended(long double value) : SoftExtended(FromLongDouble(value)) {}
+  // So that an implicit long double names itself in the error instead of meeting the
+  // int, long, long long and double constructors as an ambiguity.
+  template <typename T>
+  requires std::is_same_v<T, long double> SoftExtended(T)
+  = delete;  // NOLINT
 
   // ±significand × 2^exponent, exactly: the way to write a constant with all 64 bits, e.g.
   // pi as FromSignificand(0xC90FDAA22168C235, -62).

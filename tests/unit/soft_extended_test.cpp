@@ -3,12 +3,14 @@
 // the x87 produced) run on every target, so a soft build elsewhere is checked against them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "runtime/soft_extended.h"
 #include "tests/support/stops.h"
@@ -18,12 +20,19 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define HAVE_X87 1
-// The engine's own long double tables, stores and Round, to compare with.
+#else
+#define HAVE_X87 0
+#endif
+
+// The engine builds where long double is the x87 type, and anywhere once its Extended is the
+// soft type; its tables, stores and Round are compared with.
+#if HAVE_X87 || FACETOR_SOFT_EXTENDED
+#define HAVE_ENGINE 1
 #include "geometry/angles.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
 #else
-#define HAVE_X87 0
+#define HAVE_ENGINE 0
 #endif
 
 namespace {
@@ -108,6 +117,7 @@ std::uint64_t Fold(std::uint64_t hash, X x) {
 }
 constexpr std::uint64_t FoldStart = 0xCBF29CE484222325;
 
+// The exact text of a value: comparing texts shows both values when they differ.
 std::string Text(X x) {
   std::ostringstream out;
   out << x;
@@ -467,6 +477,37 @@ TEST(SoftExtendedTest, FixedWorkloadMatchesItsFingerprint) {
   EXPECT_EQ(FingerprintOf(SoftResult), ArithmeticFingerprint);
 }
 
+// ---- Against the engine's own tables -----------------------------------------------------
+
+#if HAVE_ENGINE
+
+namespace {
+
+// An engine value as the soft type; exact whichever type Extended is.
+X FromEngine(Extended value) {
+  return X(static_cast<long double>(value));
+}
+
+}  // namespace
+
+TEST(SoftExtendedEngineTest, AngleTablesMatchEntryForEntry) {
+  BuildAngleTables();
+  for (int i = 0; i <= 360; ++i) {
+    EXPECT_EQ(Text(SoftSineEntry(i)), Text(FromEngine(sinTable[i]))) << i;
+    EXPECT_EQ(Text(SoftCosineEntry(i)), Text(FromEngine(cosTable[i]))) << i;
+  }
+}
+
+TEST(SoftExtendedEngineTest, AngleTablesMatchTheFingerprint) {
+  BuildAngleTables();
+  std::uint64_t hash = FoldStart;
+  for (int i = 0; i <= 360; ++i)
+    hash = Fold(Fold(hash, FromEngine(sinTable[i])), FromEngine(cosTable[i]));
+  EXPECT_EQ(hash, TableFingerprint);
+}
+
+#endif  // HAVE_ENGINE
+
 // ---- Against the x87 ----------------------------------------------------------------------
 
 #if HAVE_X87
@@ -612,24 +653,9 @@ TEST(SoftExtendedX87Test, ArithmeticMatchesTheX87BitForBit) {
   RecordProperty("compared", std::to_string(differences.compared()));
 }
 
-TEST(SoftExtendedX87Test, TheFingerprintsAreTheX87s) {
+TEST(SoftExtendedX87Test, TheArithmeticFingerprintIsTheX87s) {
   ASSERT_TRUE(X87RoundsToNearestWith64Bits());
   EXPECT_EQ(FingerprintOf(X87AsSoft), ArithmeticFingerprint);
-  BuildAngleTables();
-  std::uint64_t hash = FoldStart;
-  for (int i = 0; i <= 360; ++i) {
-    hash = Fold(Fold(hash, X(static_cast<long double>(sinTable[i]))),
-                X(static_cast<long double>(cosTable[i])));
-  }
-  EXPECT_EQ(hash, TableFingerprint);
-}
-
-TEST(SoftExtendedX87Test, AngleTablesMatchTheEnginesEntryForEntry) {
-  BuildAngleTables();
-  for (int i = 0; i <= 360; ++i) {
-    EXPECT_EQ(Text(SoftSineEntry(i)), Text(X(static_cast<long double>(sinTable[i])))) << i;
-    EXPECT_EQ(Text(SoftCosineEntry(i)), Text(X(static_cast<long double>(cosTable[i])))) << i;
-  }
 }
 
 TEST(SoftExtendedX87Test, SineAndCosineAreCloseToTheX87s) {
@@ -729,14 +755,14 @@ TEST(SoftExtendedX87Test, RealStoresMatchTheEnginesNarrow) {
       value = X::FromSignificand(kept | tail, value.Exponent() - 63, value.IsNegative());
     }
     const auto x87 = static_cast<long double>(value);
-    differences.Check(NarrowToReal(value), Real::Narrow(x87),
+    differences.Check(NarrowToReal(value), static_cast<long double>(Real::Narrow(Extended(x87))),
                       [&] { return "store of " + Text(value); });
   }
   EXPECT_EQ(differences.failures(), 0) << "of " << differences.compared();
   // Past the Real range the engine stops; the soft store hands the caller 2^127 to check.
   const X justBelow = X::FromSignificand(~std::uint64_t{0}, 127 - 64);
   EXPECT_EQ(NarrowToReal(justBelow), X::FromSignificand(1, 127));
-  EXPECT_EQ(RunErrorOf([&] { Real::Narrow(static_cast<long double>(justBelow)); }),
+  EXPECT_EQ(RunErrorOf([&] { Real::Narrow(Extended(static_cast<long double>(justBelow))); }),
             FloatingPointOverflow);
 }
 
@@ -750,7 +776,7 @@ TEST(SoftExtendedX87Test, RoundMatchesTheEnginesRound) {
       value = X(static_cast<std::int32_t>(rng.Next()) >> 1) + (rng.Coin() ? 0.5 : -0.5);
     std::int32_t soft = 0;
     ASSERT_TRUE(RoundToInt32(value, soft)) << value;
-    const std::int32_t x87 = Round(static_cast<long double>(value));
+    const std::int32_t x87 = Round(Extended(static_cast<long double>(value)));
     differences.Check(soft == x87, true, [&] { return "Round of " + Text(value); });
   }
   // Both refuse the same values at the ends of the 32-bit range.
@@ -759,7 +785,7 @@ TEST(SoftExtendedX87Test, RoundMatchesTheEnginesRound) {
     std::int32_t soft = 0;
     const bool inRange = RoundToInt32(edge, soft);
     std::int32_t x87 = 0;
-    const int stop = RunErrorOf([&] { x87 = Round(static_cast<long double>(edge)); });
+    const int stop = RunErrorOf([&] { x87 = Round(Extended(static_cast<long double>(edge))); });
     differences.Check(inRange, stop == -1, [&] { return "range of " + Text(edge); });
     if (inRange) differences.Check(soft == x87, true, [&] { return "Round of " + Text(edge); });
   }
