@@ -75,8 +75,8 @@ std::uint64_t IntegerSquareRoot(Wide n) {
   return root;
 }
 
-// The series terms run down to this one: x^23/23! at x = 1 is below 2^-74, far past the last
-// of the 64 bits.
+// The terms of the series after the first: the first one left out, x^24/24! or x^25/25!, is
+// below 2^-79 at x = 1, far past the last of the 64 bits.
 constexpr int SeriesTerms = 11;
 
 }  // namespace
