@@ -37,7 +37,7 @@ bool InlineRoundAgrees() {
 }
 
 // Whether the inline-Round transform and projection give the engine's values over two turns.
-bool TransformAgrees(Model model) {
+bool CheckTransform(Model model) {
   const Object3D& original = SlotObject(bench::SlotOf(model));
   auto a = std::make_unique<Object3D>(original);
   auto b = std::make_unique<Object3D>(original);
@@ -55,7 +55,7 @@ bool TransformAgrees(Model model) {
 }
 
 // Whether the SSE2 fill paints the engine's bytes for random triangles, in and far out of frame.
-bool SimdFillAgrees() {
+bool CheckSimdFill() {
   std::mt19937 random(2);
   std::uniform_int_distribution<int> near(-100, 420), far(-5000, 5000), colour(0, 127);
   auto ours = std::make_unique<Frame>();
@@ -72,6 +72,20 @@ bool SimdFillAgrees() {
     if (*ours != *simd) return false;
   }
   return true;
+}
+
+// The transform check of a model, made once.
+bool TransformAgrees(Model model) {
+  static int known[4] = {};  // 0 not yet checked, 1 agrees, 2 differs
+  int& answer = known[static_cast<int>(model)];
+  if (answer == 0) answer = CheckTransform(model) ? 1 : 2;
+  return answer == 1;
+}
+
+// The fill check, made once.
+bool SimdFillAgrees() {
+  static const bool agrees = CheckSimdFill();
+  return agrees;
 }
 
 // The rotation stage alone, the engine's or the prototype's.
@@ -151,8 +165,7 @@ constexpr Sample samples[] = {
 
 // One Gouraud fill of a sample by the SSE2 prototype.
 void GouraudFillSimd(benchmark::State& state) {
-  static const bool agrees = SimdFillAgrees();
-  if (!agrees) {
+  if (!SimdFillAgrees()) {
     state.SkipWithError("the SSE2 fill paints other bytes");
     return;
   }
