@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 extern char** environ;
@@ -21,6 +22,14 @@ void AppendNumber(std::string& out, int value) {
     value /= 10;
   } while (value > 0);
   while (count > 0) out.push_back(digits[--count]);
+}
+
+// Terminals with 24-bit colour announce it in COLORTERM.
+bool ColourTermSaysTruecolor() {
+  const char* value = std::getenv("COLORTERM");
+  if (value == nullptr) return false;
+  const std::string_view colours(value);
+  return colours == "truecolor" || colours == "24bit";
 }
 
 // The cursor to 0-based row and column.
@@ -42,7 +51,15 @@ struct ChafaPicture::Chafa {
   std::array<std::uint8_t, FrameSize * 3> rgb{};
 
   Chafa() {
-    termInfo = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+    ChafaTermDb* known = chafa_term_db_get_default();
+    termInfo = chafa_term_db_detect(known, environ);
+    if (ColourTermSaysTruecolor() &&
+        !chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+      // The terminal says so itself, whatever its name tells chafa.
+      ChafaTermInfo* full = chafa_term_db_get_fallback_info(known);
+      chafa_term_info_supplement(termInfo, full);
+      chafa_term_info_unref(full);
+    }
     truecolor = chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT);
     config = chafa_canvas_config_new();
     chafa_canvas_config_set_canvas_mode(

@@ -19,9 +19,21 @@ namespace {
 constexpr int DefaultWidth = 960;
 constexpr int DefaultHeight = 720;
 
-// The video drivers that put a window before a user; SDL's offscreen and dummy drivers would
+// Named in the environment.
+bool Named(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The video drivers that put a window before a user, of the display servers the environment
+// names (trying the others only adds their complaints); SDL's offscreen and dummy drivers would
 // draw into nothing.
-constexpr const char* RealDrivers = "x11,wayland";
+std::string RealDrivers() {
+  std::string drivers;
+  if (Named("DISPLAY")) drivers = "x11";
+  if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
 
 bool IsRealDriver(const char* name) {
   if (name == nullptr) return false;
@@ -63,7 +75,7 @@ class WindowScreen final : public Screen {
     // into a quit event instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A user's own SDL_VIDEODRIVER wins over this; the check after the start catches it.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, RealDrivers);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, RealDrivers().c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure("no display server");
     videoStarted_ = true;
     if (!IsRealDriver(SDL_GetCurrentVideoDriver()))
@@ -137,11 +149,7 @@ class WindowScreen final : public Screen {
 }  // namespace
 
 bool DisplayServerNamed() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
+  return !RealDrivers().empty();
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenWindowScreen(std::string_view title,

@@ -15,7 +15,7 @@ target_link_libraries(screen_probe PRIVATE facetor_platform)
 
 file(GLOB PLATFORM_TESTS CONFIGURE_DEPENDS ${PLATFORM_TEST_DIR}/*_test.cpp)
 add_executable(tests_platform ${PLATFORM_TESTS} ${PLATFORM_TEST_DIR}/processes.cpp
-                              ${PLATFORM_TEST_DIR}/decode.cpp)
+                              ${PLATFORM_TEST_DIR}/decode.cpp ${PLATFORM_TEST_DIR}/x_close.cpp)
 target_link_libraries(tests_platform PRIVATE
   facetor_platform test_support GTest::gtest_main GIF::GIF PNG::PNG X11::X11)
 add_dependencies(tests_platform screen_probe facetor_demo)

@@ -1,0 +1,254 @@
+// The terminal screen under tmux, as a user sees it: the picture fitted at 4:3 in colour, a key
+// to end that stays typed-ahead for the shell, and the terminal given back on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/platform/processes.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+// A tmux server of the test's own, with one window running a shell script.
+class Tmux {
+ public:
+  Tmux(const std::string& directory, int width, int height, const std::string& script)
+      : socket_(directory + "/tmux" + std::to_string(servers_++) + ".sock") {
+    Run({"new-session", "-d", "-s", "t", "-x", std::to_string(width), "-y", std::to_string(height),
+         "sh " + script});
+  }
+  ~Tmux() { Run({"kill-server"}); }
+
+  // The pane's lines; with escapes, with the escape sequences of their colours.
+  std::vector<std::string> Lines(bool escapes = false) const {
+    std::vector<std::string> args{"capture-pane", "-p", "-t", "t"};
+    if (escapes) args.push_back("-e");
+    std::istringstream text(Run(args).out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string Show(const std::string& format) const {
+    std::string out = Run({"display-message", "-p", "-t", "t", format}).out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  void Keys(const std::string& keys) const { Run({"send-keys", "-t", "t", keys}); }
+  void Resize(int width, int height) const {
+    Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
+  }
+
+ private:
+  CommandResult Run(std::vector<std::string> args) const {
+    args.insert(args.begin(), {FindTool("tmux"), "-S", socket_, "-f", "/dev/null"});
+    return RunCommand(args);
+  }
+
+  inline static int servers_ = 0;  // a fresh server each time: a killed one may linger a while
+  std::string socket_;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindTool("tmux").empty()) GTEST_SKIP() << "tmux is missing";
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string Path(const std::string& name) const { return directory_ + "/" + name; }
+
+  // A script that runs command as a shell runs it after the shell line settings, keeping the
+  // terminal settings from before and after, the exit code, and the first key left typed-ahead.
+  std::string Script(const std::string& settings, const std::string& command) const {
+    const std::string path = Path("run.sh");
+    std::ofstream(path) << "cd " << directory_ << "\n"
+                        << "unset DISPLAY WAYLAND_DISPLAY COLORTERM FACETOR_DISPLAY\n"
+                        << settings << "\n"
+                        << "trap true INT QUIT\n"
+                        << "stty -g > before\n"
+                        << "sh -c 'echo $$ > pid; exec " << command << "'\n"
+                        << "echo $? > rc\n"
+                        << "stty -g > after\n"
+                        << "stty -icanon min 0 time 5; dd bs=1 count=1 of=key 2>/dev/null\n"
+                        << "stty \"$(cat before)\"\n"
+                        << "echo done > finished\n"
+                        << "exec sleep 600\n";
+    return path;
+  }
+
+  bool Finished() const { return std::filesystem::exists(Path("finished")); }
+  int ExitCode() const { return std::atoi(ReadWholeFile(Path("rc")).c_str()); }
+
+  // Whether the terminal is as it was: settings, main screen, cursor shown.
+  void ExpectGivenBack(const Tmux& tmux) const {
+    EXPECT_EQ(ReadWholeFile(Path("before")), ReadWholeFile(Path("after")));
+    EXPECT_FALSE(ReadWholeFile(Path("before")).empty());
+    EXPECT_EQ(tmux.Show("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.Show("#{cursor_flag}"), "1");
+  }
+
+  // Whether the pane holds exactly these lines at its top and nothing else.
+  static bool Holds(const Tmux& tmux, const std::vector<std::string>& top) {
+    std::vector<std::string> lines = tmux.Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string expected = i < top.size() ? top[i] : "";
+      if (lines[i].find_last_not_of(' ') + 1 != expected.size() ||
+          lines[i].compare(0, expected.size(), expected) != 0)
+        return false;
+    }
+    return lines.size() >= top.size();
+  }
+
+  std::string directory_ = TempDirectory();
+};
+
+// The rows of the pane that show the probe's red band, in this colour text.
+std::vector<int> PictureRows(const Tmux& tmux, const std::string& red) {
+  std::vector<int> rows;
+  const std::vector<std::string> lines = tmux.Lines(true);
+  for (int row = 0; row < int(lines.size()); ++row) {
+    if (lines[row].find(red) != std::string::npos) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> rows;
+  for (int row = from; row <= to; ++row) rows.push_back(row);
+  return rows;
+}
+
+TEST_F(TerminalTest, PictureFillsTheTerminalAt4To3InItsColours) {
+  struct Case {
+    const char* settings;
+    const char* red;  // how the band of (63, 0, 0) shows
+  };
+  // Truecolour where the terminal announces it, else 256 colours (tmux itself has both).
+  for (const Case& c : {Case{"export COLORTERM=truecolor", ";2;255;0;0m"},
+                        Case{"export TERM=screen; unset TMUX", ";5;196m"}}) {
+    SCOPED_TRACE(c.settings);
+    std::filesystem::remove(Path("finished"));
+    Tmux tmux(directory_, 100, 40,
+              Script(std::string(c.settings) + "; export FACETOR_DISPLAY=terminal",
+                     ProgramPath("screen_probe")));
+    // 100 columns of cells twice as tall as wide make a picture 38 rows tall, centred.
+    EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, c.red) == Range(1, 38); }));
+    EXPECT_EQ(tmux.Show("#{alternate_on} #{cursor_flag}"), "1 0");
+    tmux.Keys("q");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(ReadWholeFile(Path("key")), "q");
+    EXPECT_TRUE(Holds(tmux, {"probe done"}));
+    ExpectGivenBack(tmux);
+  }
+}
+
+TEST_F(TerminalTest, ResizedTerminalGetsThePictureFittedAgain) {
+  Tmux tmux(
+      directory_, 100, 40,
+      Script("export COLORTERM=truecolor FACETOR_DISPLAY=terminal", ProgramPath("screen_probe")));
+  const std::string red = ";2;255;0;0m";
+  EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, red) == Range(1, 38); }));
+  tmux.Resize(60, 40);
+  // Nothing of the larger picture may stay on the screen.
+  EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, red) == Range(8, 30); }));
+  tmux.Resize(100, 20);
+  // 20 rows at 4:3 are 53 columns wide; the rows are all the terminal's.
+  EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, red) == Range(0, 19); }));
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// The demo as a user starts it in a terminal without a desktop: the terminal is the best screen.
+TEST_F(TerminalTest, DemoEndsOnAKeyWithTheCreditsOnAClearedScreen) {
+  WriteDemoObjects(directory_);
+  Tmux tmux(directory_, 120, 45, Script("export TERM=screen", ProgramPath("facetor_demo")));
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> lines = tmux.Lines(true);
+    return tmux.Show("#{alternate_on}") == "1" && !lines.empty() &&
+           std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.find("\x1b[") != line.npos; });
+  }));
+  tmux.Keys("x");
+  ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_TRUE(Holds(tmux, {"code: QUIRN", "pixelkin rulezzz!!"}));
+  EXPECT_EQ(ReadWholeFile(Path("key")), "x");
+  ExpectGivenBack(tmux);
+}
+
+TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
+  struct Case {
+    const char* what;
+    const char* program;
+    const char* cube;  // the demo's cube.xyz, none when empty
+    const char* settings;
+    const char* ending;  // a signal by kill, keys by tmux, or nothing
+    int exitCode;
+    const char* topLine;  // the first line on the screen, after the screen closed
+  };
+  const char* square = "POINTS:\r\n-50 -50 0\r\n50 -50 0\r\n50 50 0\r\n\r\nFACES:\r\n1 3 2\r\n\r\n";
+  const Case cases[] = {
+      {"the loader's message", "facetor_demo", "", "", "", 0, "object file doesn't exist"},
+      {"a run-time error stop", "facetor_demo", "POINTS:\r\n1.5 0 0\r\n\r\nFACES:\r\n\r\n", "", "",
+       106, "Runtime error 106 at "},
+      {"the frame count", "facetor_demo", square, "FACETOR_FRAMES=20", "", 0, "code: QUIRN"},
+      {"SIGTERM", "screen_probe", nullptr, "", "TERM", 128 + SIGTERM, nullptr},
+      {"SIGHUP", "screen_probe", nullptr, "", "HUP", 128 + SIGHUP, nullptr},
+      {"Ctrl-C", "screen_probe", nullptr, "", "C-c", 128 + SIGINT, nullptr},
+      {"Ctrl-\\", "screen_probe", nullptr, "", "C-\\", 128 + SIGQUIT, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("finished"));
+    std::filesystem::remove(Path("cube.xyz"));
+    if (c.cube != nullptr && *c.cube != '\0') {
+      WriteDemoObjects(directory_);
+      std::ofstream(Path("cube.xyz"), std::ios::binary) << c.cube;
+    }
+    Tmux tmux(
+        directory_, 100, 40,
+        Script(std::string("export COLORTERM=truecolor FACETOR_DISPLAY=terminal ") + c.settings,
+               ProgramPath(c.program)));
+    if (*c.ending != '\0') {
+      ASSERT_TRUE(WaitUntil([&] { return PictureRows(tmux, ";2;255;0;0m").size() > 30; }));
+      const std::string ending = c.ending;
+      if (ending == "TERM" || ending == "HUP") {
+        const int pid = std::atoi(ReadWholeFile(Path("pid")).c_str());
+        ASSERT_GT(pid, 0);
+        kill(pid, ending == "TERM" ? SIGTERM : SIGHUP);
+      } else {
+        tmux.Keys(ending);
+      }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    EXPECT_EQ(ExitCode(), c.exitCode);
+    if (c.topLine != nullptr) {
+      const std::vector<std::string> lines = tmux.Lines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0].rfind(c.topLine, 0), 0u) << lines[0];
+    }
+    ExpectGivenBack(tmux);
+  }
+}
+
+TEST_F(TerminalTest, RequestedTerminalWithoutATerminalIsAOneLineError) {
+  WriteDemoObjects(directory_);
+  RunResult result = RunProgram({.program = "facetor_demo",
+                                 .environment = {"FACETOR_DISPLAY=terminal"},
+                                 .directory = directory_});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "facetor_demo: FACETOR_DISPLAY=terminal: standard output is not a terminal\n");
+}
+
+}  // namespace

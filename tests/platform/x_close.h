@@ -1,0 +1,7 @@
+// Closing a window as a window manager's close button does (Xlib kept out of the tests' way).
+#pragma once
+
+#include <string>
+
+// Sends WM_DELETE_WINDOW to the window on display; tells whether it was sent.
+bool AskWindowToClose(const std::string& display, unsigned long window);
