@@ -3,6 +3,8 @@
 // with on bad input; the sanitizers catch everything else.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <regex>
 #include <string>
 
 #include "display/display.h"
@@ -65,10 +67,37 @@ std::uint32_t Hash(const std::uint8_t* data, std::size_t size) {
   return h;
 }
 
-// The ends bad input may give: a loader message (0), a malformed number (106), a value beyond
-// a range (201), a point on the eye plane (200), a checked result beyond its width (215).
-bool Expected(int code) {
-  return code == 0 || code == 106 || code == 200 || code == 201 || code == 215;
+// Whether the stop names one of these source files as its place.
+bool In(const Stopped& stop, std::initializer_list<const char*> sources) {
+  for (const char* source : sources)
+    if (stop.line.find(std::string(" at ") + source + ":") != std::string::npos) return true;
+  return false;
+}
+
+// The ends bad input may give, each from where bad input can drive it: a loader message; a
+// malformed number or an out-of-range value while reading the file; a face number that names
+// no point of the record; a rotated or projected point beyond 16 bits; a point on the eye plane;
+// a checked sum or product beyond its width in the rotation, the normals or the classification.
+bool Expected(const Stopped& stop) {
+  static const std::regex fileLine(
+      R"(Runtime error (106|201) at line [0-9]+ of the object file\.)");
+  static const std::regex pointIndex("Runtime error 201 at index -?[0-9]+ outside 1\\.\\." +
+                                     std::to_string(MaxPoints) + "\\.");
+  switch (stop.code) {
+    case 0:
+      return stop.line.empty();
+    case 106:
+      return std::regex_match(stop.line, fileLine);
+    case 200:
+      return In(stop, {"geometry/transform.cpp"});
+    case 201:
+      return std::regex_match(stop.line, fileLine) || std::regex_match(stop.line, pointIndex) ||
+             In(stop, {"geometry/transform.cpp"});
+    case 215:
+      return In(stop, {"geometry/transform.cpp", "shading/light.cpp", "shading/classify.cpp"});
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -120,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame += skipped;
     for (int k = 0; k < 2; ++k, ++frame) RunFrame();
   } catch (const Stopped& stop) {
-    if (!Expected(stop.code) || !WellFormedStop(stop))
+    if (!Expected(stop) || !WellFormedStop(stop))
       Finding("frame " + std::to_string(frame + 1) + ": stopped with " + std::to_string(stop.code) +
               " \"" + stop.line + "\"");
   }

@@ -21,7 +21,9 @@ function(facetor_fuzz_target name engine)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
+# The loader with both capacities: 700 points, and 1200 in facetor_flat.
 facetor_fuzz_target(fuzz_loader engine_demo loader_fuzz.cpp)
+facetor_fuzz_target(fuzz_loader_flat engine_flat loader_fuzz.cpp)
 facetor_fuzz_target(fuzz_flat_fill engine_demo flat_fill_fuzz.cpp)
 facetor_fuzz_target(fuzz_gouraud_fill engine_demo gouraud_fill_fuzz.cpp)
 # The pipeline once per program; FUZZ_HAS_FLAT tells whether the flavour has the flat fill.
