@@ -1,0 +1,429 @@
+#include "tools/facetor_tool/analysis.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "tools/facetor_tool/bounds.h"
+#include "tools/facetor_tool/frame_sim.h"
+
+namespace tool {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// A short quotation of a line of the file, for a finding about it.
+std::string QuotedLine(const std::string& path, int line) {
+  std::string text = LineText(path, line);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return Quoted(text);
+}
+
+std::string Plural(std::size_t n, const std::string& word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// Collects findings and the stop of each showing.
+class Collector {
+ public:
+  Collector(const std::string& path, const std::vector<const Showing*>& chosen, Analysis& out)
+      : path_(path), chosen_(chosen), out_(out) {}
+
+  void Add(Severity severity, int line, const std::string& kind, const std::string& text) {
+    out_.findings.push_back({severity, line, text, kind});
+  }
+  std::string Phrase(const std::vector<const Showing*>& group) const {
+    return ShowingsPhrase(group, chosen_);
+  }
+  // The group doing something: "facetor stops", "facetor and facetor_flat stop".
+  std::string Act(const std::vector<const Showing*>& group, const std::string& verb) const {
+    const std::string phrase = Phrase(group);
+    const bool plural = phrase.find(" and ") != std::string::npos;
+    return phrase + " " + verb + (plural ? "" : "s");
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  const std::string& path_;
+  const std::vector<const Showing*>& chosen_;
+  Analysis& out_;
+};
+
+// The showings whose record has this capacity.
+std::vector<const Showing*> WithCapacity(const std::vector<const Showing*>& showings,
+                                         const std::function<bool(int)>& test) {
+  std::vector<const Showing*> group;
+  for (const Showing* showing : showings)
+    if (test(showing->maxPoints)) group.push_back(showing);
+  return group;
+}
+
+// Reports how the loader ends for every showing, and marks those that load.
+void CheckLoads(const std::string& path, const std::vector<const Showing*>& chosen,
+                Collector& collect, std::vector<Verdict>& verdicts) {
+  std::map<int, LoadOutcome> byCapacity;
+  for (const Showing* showing : chosen)
+    if (!byCapacity.contains(showing->maxPoints))
+      byCapacity[showing->maxPoints] = ScanObjectFile(path, showing->maxPoints, MaxFaces);
+
+  // Showings that end alike share one finding.
+  std::map<std::tuple<int, std::string, int>, std::vector<const Showing*>> endings;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const LoadOutcome& outcome = byCapacity[chosen[i]->maxPoints];
+    verdicts[i].loads = outcome.end == LoadEnd::Loaded;
+    if (!verdicts[i].loads) {
+      verdicts[i].summary = "the loader ends it: " + Quoted(outcome.message);
+      endings[{static_cast<int>(outcome.end), outcome.message, outcome.line}].push_back(chosen[i]);
+    }
+  }
+  for (const auto& [key, group] : endings) {
+    const LoadOutcome& outcome = byCapacity[group.front()->maxPoints];
+    switch (outcome.end) {
+      case LoadEnd::NotOpened:
+        collect.Add(Severity::Error, 0, "load",
+                    "object file doesn't exist: " + collect.Act(group, "end") +
+                        " with that line (" + outcome.why + ")");
+        break;
+      case LoadEnd::Message: {
+        std::string text =
+            collect.Act(group, "end") + " with " + Quoted(outcome.message) + ": " + outcome.why;
+        if (outcome.message == "very much points") {
+          text += "; facetor_flat holds " + std::to_string(MaxPointsFlat);
+          if (group.front()->maxPoints == MaxPointsFlat) text.resize(text.find(';'));
+        }
+        if (outcome.message == "this is no object file" && HasOnlyLfLineEnds(path))
+          text += " (its lines end with LF alone, and only a CR ends a line for the loader)";
+        collect.Add(Severity::Error, outcome.line, "load", text);
+        break;
+      }
+      case LoadEnd::RunError: {
+        std::string text = collect.Act(group, "stop") + " while loading with " +
+                           Quoted(outcome.message) + ": " + outcome.why + " in " +
+                           QuotedLine(path, outcome.line);
+        if (LineText(path, outcome.line) == "FACES:")
+          text += " (the points need an empty line after them, before \"FACES:\")";
+        collect.Add(Severity::Error, outcome.line, "load", text);
+        break;
+      }
+      case LoadEnd::Loaded:
+        break;
+    }
+  }
+}
+
+// The point a face number gives at start-up: the file's point, or (0, 0, 0) for an entry the
+// file did not fill.
+Point3 PointAt(const LoadOutcome& file, std::int32_t v) {
+  if (v >= 1 && static_cast<std::size_t>(v) <= file.points.size()) {
+    const auto& at = file.points[v - 1].at;
+    return {at[0], at[1], at[2]};
+  }
+  return {0, 0, 0};
+}
+
+// Reports face numbers that no record holds or that lie beyond the file's points, and faces
+// whose normal leaves 16 bits; marks where each showing stops at start-up.
+void CheckStartUp(const LoadOutcome& file, const std::vector<const Showing*>& chosen,
+                  Collector& collect, std::vector<Verdict>& verdicts) {
+  std::vector<const Showing*> loaded;
+  for (std::size_t i = 0; i < chosen.size(); ++i)
+    if (verdicts[i].loads) loaded.push_back(chosen[i]);
+  if (loaded.empty()) return;
+  const auto pointCount = static_cast<std::int32_t>(file.points.size());
+  std::vector<std::optional<std::string>> stops(chosen.size());
+
+  for (std::size_t f = 0; f < file.faces.size(); ++f) {
+    const ScannedFace& face = file.faces[f];
+    const std::string name = "face " + std::to_string(f + 1);
+    std::set<const Showing*> stopping;
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t v = face.vertex[k];
+      if (v >= 1 && v <= pointCount) continue;
+      auto outside = WithCapacity(loaded, [v](int capacity) { return v < 1 || v > capacity; });
+      auto beyond = WithCapacity(loaded, [v](int capacity) { return v >= 1 && v <= capacity; });
+      if (!outside.empty()) {
+        collect.Add(Severity::Error, face.line, "index",
+                    name + " names point " + std::to_string(v) + ", which no record holds: " +
+                        collect.Act(outside, "stop") +
+                        " at start-up with run-time error 201 (computing the face normals)");
+        stopping.insert(outside.begin(), outside.end());
+      }
+      if (!beyond.empty()) {
+        collect.Add(Severity::Warning, face.line, "index",
+                    name + " names point " + std::to_string(v) + " but the file gives " +
+                        Plural(file.points.size(), "point") + ": in " + collect.Phrase(beyond) +
+                        " the face's normal takes (0, 0, 0) for it, and that corner is drawn "
+                        "at the top-left pixel of the screen");
+      }
+    }
+    std::string stop = name + ", line " + std::to_string(face.line);
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+      if (verdicts[i].loads && !stops[i] && stopping.contains(chosen[i]))
+        stops[i] = "stops at start-up with run-time error 201 (" + stop + ")";
+
+    // The normal is computed only where every number names an entry of the record.
+    auto computing = WithCapacity(loaded, [&](int capacity) {
+      return std::all_of(face.vertex.begin(), face.vertex.end(),
+                         [capacity](std::int32_t v) { return v >= 1 && v <= capacity; });
+    });
+    if (computing.empty()) continue;
+    const NormalCheck normal = CheckNormal(PointAt(file, face.vertex[0]),
+                                           PointAt(file, face.vertex[1]),
+                                           PointAt(file, face.vertex[2]));
+    if (normal.fits) continue;
+    collect.Add(Severity::Error, face.line, "normal",
+                "the normal of " + name + " leaves 16 bits (" + normal.overflow + "): " +
+                    collect.Act(computing, "stop") + " at start-up with run-time error 215");
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      const bool computes = std::find(computing.begin(), computing.end(), chosen[i]) !=
+                            computing.end();
+      if (computes && !stops[i]) stops[i] = "stops at start-up with run-time error 215 (" + stop + ")";
+    }
+  }
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (!verdicts[i].loads) continue;
+    verdicts[i].startsUp = !stops[i];
+    if (stops[i]) verdicts[i].summary = *stops[i];
+  }
+}
+
+// The cross product of two edges of a face, exactly.
+Point3 Cross(const Point3& p1, const Point3& p2, const Point3& p3) {
+  const Point3 a{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+  const Point3 b{p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Reports unused points, degenerate faces, edges run twice the same way, open edges and a
+// solid that is turned inside out.
+void CheckMesh(const LoadOutcome& file, Collector& collect) {
+  const auto pointCount = static_cast<std::int32_t>(file.points.size());
+  if (file.faces.empty()) {
+    collect.Add(Severity::Warning, file.facesHeaderLine, "faces",
+                "the file has no faces: the programs show an empty screen");
+  }
+  std::vector<bool> used(file.points.size(), false);
+  // Directed edges of the faces that name three different points of the file.
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> edges;
+  auto key = [](std::int64_t u, std::int64_t v) {
+    return static_cast<std::uint64_t>(u) << 32 | static_cast<std::uint64_t>(v);
+  };
+  std::vector<std::size_t> solid;  // faces that take part in the edge checks
+  bool wholeMesh = true;           // every face names three points of the file
+  for (std::size_t f = 0; f < file.faces.size(); ++f) {
+    const ScannedFace& face = file.faces[f];
+    const auto& v = face.vertex;
+    bool given = true;
+    for (std::int32_t index : v) {
+      if (index >= 1 && index <= pointCount) {
+        used[index - 1] = true;
+      } else {
+        given = false;
+      }
+    }
+    wholeMesh = wholeMesh && given;
+    if (!given) continue;
+    const std::string name = "face " + std::to_string(f + 1);
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) {
+      const std::int32_t twice = v[0] == v[1] || v[0] == v[2] ? v[0] : v[1];
+      collect.Add(Severity::Warning, face.line, "degenerate",
+                  name + " names point " + std::to_string(twice) +
+                      " twice: it has no area and its normal is (0, 0, 0)");
+      continue;
+    }
+    const Point3 n = Cross(PointAt(file, v[0]), PointAt(file, v[1]), PointAt(file, v[2]));
+    if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
+      collect.Add(Severity::Warning, face.line, "degenerate",
+                  name + " has its corners on one line: it has no area and its normal is "
+                         "(0, 0, 0)");
+    }
+    solid.push_back(f);
+    for (int k = 0; k < 3; ++k) edges[key(v[k], v[(k + 1) % 3])].push_back(f);
+  }
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    if (!used[i]) {
+      collect.Add(Severity::Warning, file.points[i].line, "unused",
+                  "point " + std::to_string(i + 1) +
+                      " is in no face; the programs still turn and project it every frame");
+    }
+  }
+
+  bool closed = wholeMesh;
+  for (std::size_t f : solid) {
+    const ScannedFace& face = file.faces[f];
+    const std::string name = "face " + std::to_string(f + 1);
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t u = face.vertex[k], v = face.vertex[(k + 1) % 3];
+      const std::string edge = std::to_string(u) + "-" + std::to_string(v);
+      const std::vector<std::size_t>& same = edges[key(u, v)];
+      if (same.front() != f) {
+        closed = false;
+        const ScannedFace& first = file.faces[same.front()];
+        collect.Add(Severity::Warning, face.line, "winding",
+                    name + " runs edge " + edge + " the same way as face " +
+                        std::to_string(same.front() + 1) + " (line " +
+                        std::to_string(first.line) +
+                        "): the winding is inconsistent there, or a face is repeated");
+      }
+      if (!edges.contains(key(v, u))) {
+        closed = false;
+        collect.Add(Severity::Warning, face.line, "open",
+                    "edge " + edge + " of " + name +
+                        " has no face running it the other way: the object is open there");
+      }
+    }
+  }
+
+  if (!closed || solid.empty()) return;
+  // Six times the enclosed volume: positive when every face runs clockwise seen from outside.
+  std::int64_t volume6 = 0;
+  for (std::size_t f : solid) {
+    const auto& v = file.faces[f].vertex;
+    const Point3 p1 = PointAt(file, v[0]), p2 = PointAt(file, v[1]), p3 = PointAt(file, v[2]);
+    volume6 += p1[0] * (p2[1] * p3[2] - p2[2] * p3[1]) + p1[1] * (p2[2] * p3[0] - p2[0] * p3[2]) +
+               p1[2] * (p2[0] * p3[1] - p2[1] * p3[0]);
+  }
+  if (volume6 < 0) {
+    collect.Add(Severity::Warning, file.facesHeaderLine, "orientation",
+                "the faces run anticlockwise seen from outside (the enclosed volume comes out "
+                "negative): the programs show the inside of the object");
+  } else if (volume6 == 0) {
+    collect.Add(Severity::Note, file.facesHeaderLine, "orientation",
+                "the faces enclose no volume");
+  }
+}
+
+// Runs the real programs for every showing that gets past its start-up.
+void CheckFrames(const std::string& path, const LoadOutcome& file,
+                 const std::vector<const Showing*>& chosen, long frames, Collector& collect,
+                 std::vector<Verdict>& verdicts) {
+  std::vector<const Showing*> running;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (verdicts[i].startsUp) {
+      running.push_back(chosen[i]);
+      at.push_back(i);
+    }
+  }
+  if (running.empty()) return;
+  const std::vector<RunOutcome> outcomes = RunShowings(path, running, frames);
+  for (std::size_t r = 0; r < running.size(); ++r) {
+    const Showing& showing = *running[r];
+    const RunOutcome& outcome = outcomes[r];
+    Verdict& verdict = verdicts[at[r]];
+    const std::string name = showing.name;
+    if (!outcome.started) {
+      verdict.summary = "not run: " + outcome.notStarted;
+      collect.Add(Severity::Warning, 0, "run", name + " was not run: " + outcome.notStarted);
+      continue;
+    }
+    verdict.ran = true;
+    const long frame = outcome.framesShown + 1;
+    const std::array<int, 3> angles = AnglesAt(showing.spin, frame);
+    const std::string when = "in frame " + std::to_string(frame) + " (angles " +
+                             std::to_string(angles[0]) + ", " + std::to_string(angles[1]) + ", " +
+                             std::to_string(angles[2]) + ")";
+    if (outcome.timedOut) {
+      verdict.summary = "did not finish its frames in time";
+      collect.Add(Severity::Error, 0, "run",
+                  name + " did not finish " + std::to_string(frames) + " frames in time");
+    } else if (outcome.signal != 0) {
+      verdict.summary = "crashed " + when;
+      collect.Add(Severity::Error, 0, "run",
+                  name + " crashed with signal " + std::to_string(outcome.signal) + " " + when);
+    } else if (!outcome.stopLine.empty()) {
+      const Cause cause = LikelyCause(file, showing, angles);
+      verdict.summary = "stops " + when + " with " + Quoted(outcome.stopLine);
+      std::string text = name + " " + verdict.summary;
+      if (!cause.text.empty()) text += ": " + cause.text + " there";
+      collect.Add(Severity::Error, cause.line, "run", text);
+    } else if (outcome.exitCode == 0 && outcome.framesShown == frames) {
+      verdict.shows = true;
+      verdict.summary = "shows it for " + Plural(frames, "frame") + " without an error";
+      collect.Add(Severity::Note, 0, "run", name + " " + verdict.summary);
+    } else {
+      std::string output = outcome.output.substr(0, outcome.output.find('\n'));
+      verdict.summary = "ended after " + Plural(outcome.framesShown, "frame") +
+                        " with exit code " + std::to_string(outcome.exitCode);
+      collect.Add(Severity::Error, 0, "run",
+                  name + " " + verdict.summary + (output.empty() ? "" : ": " + Quoted(output)));
+    }
+  }
+}
+
+}  // namespace
+
+bool Analysis::HasErrors() const {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.severity == Severity::Error; });
+}
+
+bool Analysis::HasWarnings() const {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.severity == Severity::Warning; });
+}
+
+std::string ShowingsPhrase(const std::vector<const Showing*>& chosen,
+                           const std::vector<const Showing*>& all) {
+  if (chosen.size() == all.size() && all.size() > 1) return "every program";
+  std::vector<std::string> names;
+  bool demoSeen = false;
+  int demoCount = 0;
+  for (const Showing* showing : chosen) demoCount += showing->program == Program::Demo;
+  for (const Showing* showing : chosen) {
+    if (showing->program == Program::Demo && demoCount == 2) {
+      if (!demoSeen) names.push_back("facetor_demo");
+      demoSeen = true;
+    } else {
+      names.push_back(showing->name);
+    }
+  }
+  std::string phrase;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) phrase += i + 1 == names.size() ? " and " : ", ";
+    phrase += names[i];
+  }
+  return phrase;
+}
+
+Analysis Analyse(const std::string& path, const AnalysisOptions& options) {
+  Analysis analysis;
+  const std::vector<const Showing*> chosen = ShowingsFor(options.flatOnly);
+  analysis.verdicts.resize(chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) analysis.verdicts[i].showing = chosen[i];
+  Collector collect(path, chosen, analysis);
+
+  CheckLoads(path, chosen, collect, analysis.verdicts);
+  analysis.file = ScanObjectFile(path);
+  analysis.readable = analysis.file.end == LoadEnd::Loaded;
+  const bool anyLoads = std::any_of(analysis.verdicts.begin(), analysis.verdicts.end(),
+                                    [](const Verdict& v) { return v.loads; });
+  if (anyLoads) {
+    CheckStartUp(analysis.file, chosen, collect, analysis.verdicts);
+    CheckMesh(analysis.file, collect);
+    if (options.runPrograms)
+      CheckFrames(path, analysis.file, chosen, options.frames, collect, analysis.verdicts);
+  }
+  for (Verdict& verdict : analysis.verdicts) {
+    if (verdict.startsUp && !verdict.ran && verdict.summary.empty())
+      verdict.summary = "loads and starts; its frames were not run";
+  }
+  std::stable_sort(analysis.findings.begin(), analysis.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     auto rank = [](const Finding& f) { return f.line == 0 ? INT32_MAX : f.line; };
+                     return rank(a) < rank(b);
+                   });
+  return analysis;
+}
+
+}  // namespace tool

@@ -1,0 +1,22 @@
+// Redoing one frame of the engine in long double, to name the face or point that stops it.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "tools/facetor_tool/engine_facts.h"
+#include "tools/facetor_tool/object_scan.h"
+
+namespace tool {
+
+// What a frame stops at: the line of the face or point, and a sentence naming it.
+struct Cause {
+  int line = 0;
+  std::string text;  // empty when this approximate pass finds nothing
+};
+
+// The first point or face whose value leaves its range in the frame with these angles.
+Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
+                  const std::array<int, 3>& angles);
+
+}  // namespace tool

@@ -1,0 +1,36 @@
+// facetor_tool: brings meshes into object files and checks object files before they run.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/facetor_tool/commands.h"
+
+int main(int argc, char** argv) {
+  using namespace tool;
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (words.empty()) {
+    std::fprintf(stderr, "facetor_tool: a command is missing\n%s", HelpText("").c_str());
+    return ExitUsage;
+  }
+  const std::string command = words.front();
+  words.erase(words.begin());
+  if (command == "--help" || command == "-h") {
+    std::fputs(HelpText("").c_str(), stdout);
+    return ExitOk;
+  }
+  if (command == "help") {
+    const std::string topic = words.empty() ? "" : words.front();
+    if (!topic.empty() && topic != "convert" && topic != "check" && topic != "info") {
+      std::fprintf(stderr, "facetor_tool: no command %s\n", topic.c_str());
+      return ExitUsage;
+    }
+    std::fputs(HelpText(topic).c_str(), stdout);
+    return ExitOk;
+  }
+  if (command == "convert") return ConvertCommand(words);
+  if (command == "check") return CheckCommand(words);
+  if (command == "info") return InfoCommand(words);
+  std::fprintf(stderr, "facetor_tool: unknown command %s (try facetor_tool --help)\n",
+               command.c_str());
+  return ExitUsage;
+}

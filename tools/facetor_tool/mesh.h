@@ -1,0 +1,59 @@
+// A triangle mesh on its way to an object file, and the repairs it gets on the way.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+using Vec3 = std::array<double, 3>;
+using Triangle = std::array<std::uint32_t, 3>;  // 0-based point numbers
+
+struct Mesh {
+  std::vector<Vec3> points;
+  std::vector<Triangle> faces;
+};
+
+// What cleaning removed.
+struct CleanCounts {
+  std::size_t welded = 0;      // points that were copies of another
+  std::size_t degenerate = 0;  // faces that named a point twice or had no area
+  std::size_t repeated = 0;    // faces that repeated another face
+};
+
+// Welds points at the same place, drops faces without area and repeated faces, and drops the
+// points no face uses.
+CleanCounts Clean(Mesh& mesh);
+
+// Drops the points that no face uses, keeping the order of the rest.
+void DropUnusedPoints(Mesh& mesh);
+
+// How the faces were turned to run clockwise seen from outside.
+struct Orientation {
+  std::size_t closedParts = 0;  // connected parts without border: decided by signed volume
+  std::size_t openParts = 0;    // parts with a border: the source's winding is kept, a guess
+  std::size_t borderEdges = 0;  // edges with a face on one side only
+  std::size_t branchEdges = 0;  // edges shared by more than two faces
+  std::size_t turned = 0;       // faces whose corners were reversed
+  std::size_t twisted = 0;      // parts that cannot be wound consistently (a Moebius strip)
+  // One phrase for the summary line.
+  std::string Phrase() const;
+};
+
+// Winds every connected part consistently, then turns closed parts so that they enclose a
+// positive volume and open parts so that most faces keep the winding they came with.
+Orientation Orient(Mesh& mesh);
+
+// The centre of a small ball holding every point, close to the smallest one.
+Vec3 EnclosingCentre(const std::vector<Vec3>& points);
+
+// Splits the edge u-v at its middle, in every face that has it; gives the faces added.
+std::size_t SplitEdge(Mesh& mesh, std::uint32_t u, std::uint32_t v);
+
+// The number of different points the faces name.
+std::size_t UsedPointCount(const Mesh& mesh);
+
+}  // namespace tool

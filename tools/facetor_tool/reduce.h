@@ -1,0 +1,20 @@
+// Reducing a mesh to the engine's capacities while keeping its shape.
+#pragma once
+
+#include <cstddef>
+
+#include "tools/facetor_tool/mesh.h"
+#include "tools/facetor_tool/progress.h"
+
+namespace tool {
+
+struct Reduction {
+  bool reduced = false;  // the mesh was larger than allowed
+  bool sloppy = false;   // the shape-keeping pass stopped short and a coarser one finished
+  double error = 0;      // the largest deviation, relative to the mesh's extent
+};
+
+// Simplifies the mesh until it has at most maxFaces faces using at most maxPoints points.
+Reduction Reduce(Mesh& mesh, std::size_t maxFaces, std::size_t maxPoints, Progress& progress);
+
+}  // namespace tool
