@@ -6,16 +6,16 @@ Array<Real, 0, 360> cosTable;
 namespace {
 
 // Pi rounded to a 64-bit significand.
-constexpr Extended Pi = 0xC90FDAA22168C235p-62L;
+constexpr Extended Pi = ExactExtended(0xC90FDAA22168C235, -62);
 
 // The sine of a whole number of degrees in 0..45, before it is stored.
 Extended SineOfDegrees(int degrees) {
-  return sinl((degrees * Pi) / 180);
+  return Sin((degrees * Pi) / 180);
 }
 
 // The cosine of a whole number of degrees in 0..45, before it is stored.
 Extended CosineOfDegrees(int degrees) {
-  return cosl((degrees * Pi) / 180);
+  return Cos((degrees * Pi) / 180);
 }
 
 // The sine of any whole degree, reduced to 0..45 by exact symmetries, so that 0, 1, -1, 0.5 and
@@ -52,7 +52,7 @@ void BuildAngleTables() {
   }
   // The argument of 270 degrees carries the rounding of pi and of the division by 180, which
   // leaves its cosine at 2^-63 instead of 0.
-  cosTable[270] = 0x1p-63L;
+  cosTable[270] = ExactExtended(1, -63);
 }
 
 void AdvanceAngles(Object3D& object) {

@@ -3,6 +3,11 @@
 #include "runtime/stop.h"
 
 Extended Real::Narrow(Extended value) {
+#if FACETOR_SOFT_EXTENDED
+  const Extended narrowed = NarrowToReal(value);
+  if (Abs(narrowed) >= ExactExtended(1, 127)) RunError(205, "a Real store beyond 2^127");
+  return narrowed;
+#else
   Extended magnitude = fabsl(value);
   if (!(magnitude >= 0x1p-128L)) return 0;
   int exponent = 0;
@@ -13,4 +18,5 @@ Extended Real::Narrow(Extended value) {
   Extended narrowed = ldexpl(scaled, exponent - 40);
   if (narrowed >= 0x1p127L) RunError(205, "a Real store beyond 2^127");
   return std::signbit(value) ? -narrowed : narrowed;
+#endif
 }

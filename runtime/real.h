@@ -13,6 +13,13 @@ class Real {
 
   operator Extended() const { return value_; }  // NOLINT
 
+#if FACETOR_SOFT_EXTENDED
+  // An integer or a double is stored directly, as into a long double: through the soft type it
+  // would take two conversions, which `Real r = 1;` does not make.
+  Real(int value) : Real(Extended(value)) {}     // NOLINT
+  Real(double value) : Real(Extended(value)) {}  // NOLINT
+#endif
+
   // Rounds an Extended to the nearest value a Real can hold, as a store does.
   static Extended Narrow(Extended value);
 

@@ -18,7 +18,7 @@ Real SetUpLight() {
   const std::int32_t s = Add32(Add32(Mul32(l.x, l.x), Mul32(l.y, l.y)), Mul32(l.z, l.z));
   Real length = Sqrt(s);
   // Only a zero light could give a zero length; the small stand-in keeps the divisions finite.
-  if (static_cast<Extended>(length) == 0) length = 0.01L;
+  if (static_cast<Extended>(length) == 0) length = Extended(1) / 100;
   lightUnit.x = Range16(Round(l.x / length));
   lightUnit.y = Range16(Round(l.y / length));
   lightUnit.z = Range16(Round(l.z / length));
@@ -54,7 +54,7 @@ void ComputeFaceNormals(Object3D& object) {
     const Extended nz = Sub16(Mul16(a.x, b.y), Mul16(a.y, b.x));
     Real len = Sqrt((nx * nx + ny * ny) + nz * nz);
     // A degenerate face keeps a zero normal rather than dividing zero by zero.
-    if (static_cast<Extended>(len) == 0) len = 0.01L;
+    if (static_cast<Extended>(len) == 0) len = Extended(1) / 100;
     const Real ux = nx / (len * light);
     const Real uy = ny / (len * light);
     const Real uz = nz / (len * light);

@@ -28,7 +28,7 @@ void ComputeVertexNormals(Object3D& object) {
     const Real az = sz / count;
     Real len = Sqrt((ax * ax + ay * ay) + az * az);
     // Normals that cancel leave a zero average; any length then gives (0, 0, 0).
-    if (static_cast<Extended>(len) == 0) len = 1.0L;
+    if (static_cast<Extended>(len) == 0) len = 1;
     const Extended scale = len * light;
     Vec3i& normal = object.vertexNormals[v];
     normal.x = Range16(Round(ax / scale * 32));

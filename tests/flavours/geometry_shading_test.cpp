@@ -62,7 +62,7 @@ TEST_F(GeometryShadingTest, EveryProgramSetsTheSameLight) {
   EXPECT_EQ(lightUnit.y, 0);
   EXPECT_EQ(lightUnit.z, -1);
 #if FACETOR_VERTEX_NORMALS
-  EXPECT_EQ(static_cast<Extended>(lightLength), 1.0L);
+  EXPECT_EQ(static_cast<Extended>(lightLength), 1);
 #endif
 }
 

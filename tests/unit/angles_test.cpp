@@ -1,6 +1,9 @@
 // The angle tables and the stepping of angles.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
 #include "geometry/angles.h"
 
 TEST(AngleTablesTest, ExactValuesWhereTheyAreExact) {
@@ -11,16 +14,16 @@ TEST(AngleTablesTest, ExactValuesWhereTheyAreExact) {
   } cases[] = {{0, 0, 1},
                {90, 1, 0},
                {180, 0, -1},
-               {270, -1, 0x1p-63L},
+               {270, -1, ExactExtended(1, -63)},
                {360, 0, 1},
-               {30, 0.5L, cosTable[30]},
-               {150, 0.5L, cosTable[150]},
-               {210, -0.5L, cosTable[210]},
-               {330, -0.5L, cosTable[330]},
-               {60, sinTable[60], 0.5L},
-               {300, sinTable[300], 0.5L},
-               {120, sinTable[120], -0.5L},
-               {240, sinTable[240], -0.5L}};
+               {30, 0.5, cosTable[30]},
+               {150, 0.5, cosTable[150]},
+               {210, -0.5, cosTable[210]},
+               {330, -0.5, cosTable[330]},
+               {60, sinTable[60], 0.5},
+               {300, sinTable[300], 0.5},
+               {120, sinTable[120], -0.5},
+               {240, sinTable[240], -0.5}};
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<Extended>(sinTable[c.degrees]), c.sine) << c.degrees;
     EXPECT_EQ(static_cast<Extended>(cosTable[c.degrees]), c.cosine) << c.degrees;
@@ -28,15 +31,19 @@ TEST(AngleTablesTest, ExactValuesWhereTheyAreExact) {
   EXPECT_EQ(static_cast<Extended>(sinTable[45]), static_cast<Extended>(cosTable[45]));
 }
 
+// The true values come from the target's long double, where it has a 64-bit significand or
+// more (the x87's, or the 113 bits of aarch64) and its sine is computed in that precision.
+#if LDBL_MANT_DIG >= 64 && !defined(__EMSCRIPTEN__)
 TEST(AngleTablesTest, EveryEntryIsTheTrueValueRoundedToAReal) {
   BuildAngleTables();
   for (int i = 0; i <= 360; ++i) {
     if (i % 90 == 0) continue;  // exact values, above
-    Extended x = i * (3.14159265358979323846264338327950288L / 180);
-    EXPECT_EQ(static_cast<Extended>(sinTable[i]), Real::Narrow(sinl(x))) << i;
-    EXPECT_EQ(static_cast<Extended>(cosTable[i]), Real::Narrow(cosl(x))) << i;
+    const long double x = i * (3.14159265358979323846264338327950288L / 180);
+    EXPECT_EQ(static_cast<Extended>(sinTable[i]), Real::Narrow(Extended(sinl(x)))) << i;
+    EXPECT_EQ(static_cast<Extended>(cosTable[i]), Real::Narrow(Extended(cosl(x)))) << i;
   }
 }
+#endif
 
 TEST(AdvanceAnglesTest, WrapsEachAxisOnceIntoZeroTo360) {
   struct Case {

@@ -47,7 +47,7 @@ TEST_F(NormalsTest, TheLightIsTheUnitVectorTowardsTheViewer) {
   auto object = Model({}, {});
   ComputeFaceNormals(*object);
   EXPECT_EQ(lightVector, (Vec3i{0, 0, -1}));
-  EXPECT_EQ(static_cast<Extended>(lightLength), 1.0L);
+  EXPECT_EQ(static_cast<Extended>(lightLength), 1);
   EXPECT_EQ(lightUnit, (Vec3i{0, 0, -1}));
 }
 

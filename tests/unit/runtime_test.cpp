@@ -8,26 +8,28 @@
 #include "tests/support/stops.h"
 
 TEST(RealTest, StoresRoundByTheFirstBitCutOff) {
+  const Extended one = 1;
   struct Case {
     Extended value, stored;
   } cases[] = {
-      {1.0L, 1.0L},
-      {1.0L + 0x1p-40L, 1.0L + 0x1p-39L},             // a tie goes away from zero
-      {-(1.0L + 0x1p-40L), -(1.0L + 0x1p-39L)},       // in magnitude, also below zero
-      {1.0L + 0x1p-40L - 0x1p-63L, 1.0L},             // just under a tie goes down
-      {1.0L + 0x1p-39L + 0x1p-40L, 1.0L + 0x1p-38L},  // odd or even, a tie goes up
-      {0x1p-129L, 0.0L},                              // below 2^-128 is stored as 0
-      {0x1p-128L, 0x1p-128L},
-      {0.0L, 0.0L},
+      {one, one},
+      {one + 0x1p-40, one + 0x1p-39},            // a tie goes away from zero
+      {-(one + 0x1p-40), -(one + 0x1p-39)},      // in magnitude, also below zero
+      {one + 0x1p-40 - 0x1p-63, one},            // just under a tie goes down
+      {one + 0x1p-39 + 0x1p-40, one + 0x1p-38},  // odd or even, a tie goes up
+      {ExactExtended(1, -129), 0},               // below 2^-128 is stored as 0
+      {ExactExtended(1, -128), ExactExtended(1, -128)},
+      {0, 0},
   };
   for (const Case& c : cases) {
     Real stored = c.value;
     EXPECT_EQ(static_cast<Extended>(stored), c.stored) << static_cast<double>(c.value);
   }
+  EXPECT_EQ(RunErrorOf([] { (void)Real(ExactExtended(1, 127)); }), FloatingPointOverflow);
 }
 
 TEST(RealTest, ArithmeticIsExtendedUntilStored) {
-  Real third = 1.0L / 3;
+  Real third = Extended(1) / 3;
   Extended product = third * third;  // formed in Extended, not rounded to 40 bits
   EXPECT_NE(product, static_cast<Extended>(Real(product)));
 }
@@ -36,11 +38,20 @@ TEST(RoundTest, HalvesGoToTheEvenNeighbour) {
   struct Case {
     Extended value;
     int rounded;
-  } cases[] = {{2.5L, 2},    {3.5L, 4},   {-2.5L, -2},
-               {-0.5L, 0},   {0.5L, 0},   {1.5L, 2},
-               {2.4999L, 2}, {-3.6L, -4}, {2147483647.0L, 2147483647}};
+  } cases[] = {{2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {-0.5, 0},
+               {0.5, 0},
+               {1.5, 2},
+               {2.4999, 2},
+               {-3.6, -4},
+               {2147483647.0, 2147483647},
+               {-2147483648.5, INT32_MIN},
+               {Extended(0.5) + ExactExtended(1, -64), 1}};
   for (const Case& c : cases) EXPECT_EQ(Round(c.value), c.rounded) << static_cast<double>(c.value);
-  EXPECT_EQ(RunErrorOf([] { Round(2147483648.0L); }), RangeCheckError);
+  EXPECT_EQ(RunErrorOf([] { Round(2147483647.5); }), RangeCheckError);
+  EXPECT_EQ(RunErrorOf([] { Round(-2147483649.0); }), RangeCheckError);
 }
 
 TEST(CheckedTest, OverflowStopsWith215AndRangeWith201) {

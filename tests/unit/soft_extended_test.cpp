@@ -15,9 +15,6 @@
 #include "runtime/soft_extended.h"
 #include "tests/support/stops.h"
 
-// The run-time library does not list the soft type yet, so the test builds it in.
-#include "runtime/soft_extended.cpp"  // NOLINT(bugprone-suspicious-include)
-
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define HAVE_X87 1
 #else
