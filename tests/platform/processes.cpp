@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,8 +33,12 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
                  const std::string& directory, const std::string& outputFile) {
   std::vector<std::string> words = argv;
   std::vector<std::string> settings{"PATH=/usr/bin:/bin"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME"}) {
-    if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
+  for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME"}) {
+    const bool given =
+        std::any_of(environment.begin(), environment.end(),
+                    [&](const auto& setting) { return setting.rfind(name + "=", 0) == 0; });
+    if (const char* value = std::getenv(name.c_str()); value != nullptr && !given)
+      settings.push_back(name + "=" + value);
   }
   settings.insert(settings.end(), environment.begin(), environment.end());
   const std::string output = outputFile.empty() ? "/dev/null" : outputFile;
@@ -137,6 +142,13 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream content;
   content << file.rdbuf();
   return content.str();
+}
+
+std::string WithoutLeakChecks() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string setting = "ASAN_OPTIONS=";
+  if (options != nullptr && *options != '\0') setting = setting + options + ":";
+  return setting + "detect_leaks=0";
 }
 
 void WriteDemoObjects(const std::string& directory) {

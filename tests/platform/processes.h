@@ -51,5 +51,9 @@ bool WaitUntil(const std::function<bool()>& condition,
 // The whole content of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The ASAN_OPTIONS setting for a program that opens a window: SDL and Mesa unload libraries at
+// the end, and the leak checker then takes what those libraries kept for leaks of ours.
+std::string WithoutLeakChecks();
+
 // Writes the two object files of the demo, a square each, into directory.
 void WriteDemoObjects(const std::string& directory);

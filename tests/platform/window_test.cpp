@@ -118,6 +118,7 @@ class WindowTest : public ::testing::Test {
 
   std::vector<std::string> Environment(std::vector<std::string> more) const {
     more.push_back("DISPLAY=" + display_);
+    more.push_back(WithoutLeakChecks());
     return more;
   }
 
@@ -239,25 +240,24 @@ TEST_F(WindowTest, DemoShowsItsFramesAndPrintsTheCreditsAfterAKey) {
 
 TEST_F(WindowTest, RequestedWindowWithoutAServerIsAOneLineError) {
   for (const char* server : {"DISPLAY=", "DISPLAY=:99999"}) {
-    RunResult result = RunProgram({.program = "facetor_demo",
-                                   .environment = {"FACETOR_DISPLAY=window", server},
-                                   .directory = directory_});
-    EXPECT_EQ(result.exitCode, 2) << server;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("facetor_demo: FACETOR_DISPLAY=window: ", 0), 0u) << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    const std::string output = directory_ + "/out.txt";
+    Process program({ProgramPath("facetor_demo")},
+                    {"FACETOR_DISPLAY=window", server, WithoutLeakChecks()}, directory_, output);
+    EXPECT_EQ(program.Wait(seconds(20)), 2) << server;
+    const std::string said = ReadWholeFile(output);
+    EXPECT_EQ(said.rfind("facetor_demo: FACETOR_DISPLAY=window: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }
 
 // Without a server that takes a window, and without a terminal, the best screen is none at all.
 TEST_F(WindowTest, BestScreenWithoutAServerOrTerminalIsHeadless) {
   for (const char* server : {"DISPLAY=", "DISPLAY=:99999"}) {
-    RunResult result = RunProgram({.program = "facetor_demo",
-                                   .environment = {"FACETOR_FRAMES=3", server},
-                                   .directory = directory_});
-    EXPECT_EQ(result.exitCode, 0) << server;
-    EXPECT_EQ(result.out, "code: QUIRN\npixelkin rulezzz!!\n");
-    EXPECT_EQ(result.err, "") << server;
+    const std::string output = directory_ + "/out.txt";
+    Process program({ProgramPath("facetor_demo")},
+                    {"FACETOR_FRAMES=3", server, WithoutLeakChecks()}, directory_, output);
+    EXPECT_EQ(program.Wait(seconds(20)), 0) << server;
+    EXPECT_EQ(ReadWholeFile(output), "code: QUIRN\npixelkin rulezzz!!\n") << server;
   }
 }
 
