@@ -1,6 +1,7 @@
 #include "tools/facetor_tool/analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -219,6 +220,7 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
     return static_cast<std::uint64_t>(u) << 32 | static_cast<std::uint64_t>(v);
   };
   std::vector<std::size_t> solid;  // faces that take part in the edge checks
+  std::map<std::array<std::int32_t, 3>, std::size_t> firstOf;  // faces turned to start lowest
   bool wholeMesh = true;           // every face names three points of the file
   for (std::size_t f = 0; f < file.faces.size(); ++f) {
     const ScannedFace& face = file.faces[f];
@@ -247,6 +249,15 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
                   name + " has its corners on one line: it has no area and its normal is "
                          "(0, 0, 0)");
     }
+    std::array<std::int32_t, 3> turned = v;
+    std::rotate(turned.begin(), std::min_element(turned.begin(), turned.end()), turned.end());
+    if (auto [at, fresh] = firstOf.try_emplace(turned, f); !fresh) {
+      collect.Add(Severity::Warning, face.line, "repeated",
+                  name + " repeats face " + std::to_string(at->second + 1) + " (line " +
+                      std::to_string(file.faces[at->second].line) + ")");
+      wholeMesh = false;
+      continue;
+    }
     solid.push_back(f);
     for (int k = 0; k < 3; ++k) edges[key(v[k], v[(k + 1) % 3])].push_back(f);
   }
@@ -273,7 +284,7 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
                     name + " runs edge " + edge + " the same way as face " +
                         std::to_string(same.front() + 1) + " (line " +
                         std::to_string(first.line) +
-                        "): the winding is inconsistent there, or a face is repeated");
+                        "): the winding is inconsistent there");
       }
       if (!edges.contains(key(v, u))) {
         closed = false;

@@ -35,10 +35,10 @@ constexpr char ConvertHelp[] =
     "\n"
     "Reads IN, triangulates it, welds points at the same place, drops faces without area,\n"
     "simplifies it to the engine's capacities, turns every face clockwise seen from outside\n"
-    "(by the enclosed volume for a closed mesh; an open mesh keeps the source's winding, a\n"
-    "guess), centres it and scales it as large as the engine's 16-bit limits allow, splitting\n"
-    "edges that would hold it small. The result is run in every program for 360 frames\n"
-    "before OUT.xyz is written.\n"
+    "(by the enclosed volume for a closed mesh; for an open one outward is a guess), centres\n"
+    "it and scales it as large as the engine's 16-bit limits allow, splitting edges that\n"
+    "would hold it small. The result is run in every program for 360 frames before OUT.xyz\n"
+    "is written.\n"
     "\n"
     "Options:\n"
     "  --faces N      at most N faces (1 to 800; default 800)\n"
@@ -96,7 +96,8 @@ std::string KindWords(const std::string& kind) {
       {"normal", "normal overflows"},    {"degenerate", "faces without area"},
       {"unused", "unused points"},       {"winding", "edges run the same way twice"},
       {"open", "open edges"},            {"orientation", "orientation findings"},
-      {"run", "run findings"},           {"faces", "face findings"}};
+      {"run", "run findings"},           {"faces", "face findings"},
+      {"repeated", "repeated faces"}};
   auto at = words.find(kind);
   return at != words.end() ? at->second : kind;
 }

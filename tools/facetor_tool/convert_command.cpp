@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
@@ -155,7 +156,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   Orientation first = Orient(mesh);
   const Reduction reduction = Reduce(mesh, options.maxFaces, options.maxPoints, progress);
   progress.Step("orienting the reduced mesh");
-  Orientation orientation = Orient(mesh);
+  Orientation orientation = Orient(mesh, true);
   orientation.turned += first.turned;
 
   TempObjectFile candidate;

@@ -9,7 +9,9 @@ int main(int argc, char** argv) {
   using namespace tool;
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (words.empty()) {
-    std::fprintf(stderr, "facetor_tool: a command is missing\n%s", HelpText("").c_str());
+    const std::string help = HelpText("");
+    std::fprintf(stderr, "facetor_tool: a command is missing\n%s\nTry 'facetor_tool --help'.\n",
+                 help.substr(0, help.find('\n')).c_str());
     return ExitUsage;
   }
   const std::string command = words.front();

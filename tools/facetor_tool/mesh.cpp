@@ -130,27 +130,34 @@ CleanCounts Clean(Mesh& mesh) {
 }
 
 std::string Orientation::Phrase() const {
+  auto count = [](std::size_t n, const std::string& word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  std::string edges;
+  if (borderEdges > 0) edges = count(borderEdges, "border edge");
+  if (branchEdges > 0)
+    edges += (edges.empty() ? "" : ", ") + count(branchEdges, "edge") + " shared by 3+ faces";
   std::string phrase;
-  auto parts = [](std::size_t n) { return n == 1 ? std::string("") : std::to_string(n) + " parts, "; };
   if (closedParts > 0 && openParts == 0) {
-    phrase = "closed (" + parts(closedParts) + "outward by signed volume)";
+    phrase = "closed";
+    if (closedParts > 1) phrase += " (" + count(closedParts, "part") + ")";
+    phrase += ", outward by signed volume";
   } else if (openParts > 0 && closedParts == 0) {
-    phrase = "open (" + std::to_string(borderEdges) +
-             " border edges): outward is a guess that follows the source's winding";
+    phrase = borderEdges > 0 ? "open" : "not closed";
+    phrase += " (" + (openParts > 1 ? count(openParts, "part") + ", " : "") + edges +
+              "): outward is a guess";
   } else if (openParts > 0) {
-    phrase = std::to_string(closedParts) + " closed parts outward by signed volume, " +
-             std::to_string(openParts) + " open parts (" + std::to_string(borderEdges) +
-             " border edges) following the source's winding, a guess";
+    phrase = count(closedParts, "closed part") + " outward by signed volume, " +
+             count(openParts, "part") + " not closed (" + edges + ") where outward is a guess";
   } else {
     phrase = "no faces";
   }
-  if (branchEdges > 0) phrase += ", " + std::to_string(branchEdges) + " edges shared by 3+ faces";
-  if (twisted > 0) phrase += ", " + std::to_string(twisted) + " parts that cannot be wound consistently";
-  if (turned > 0) phrase += ", " + std::to_string(turned) + " faces turned";
+  if (twisted > 0) phrase += ", " + count(twisted, "part") + " that cannot be wound consistently";
+  if (turned > 0) phrase += ", " + count(turned, "face") + " turned";
   return phrase;
 }
 
-Orientation Orient(Mesh& mesh) {
+Orientation Orient(Mesh& mesh, bool keepOpen) {
   Orientation result;
   const std::size_t n = mesh.faces.size();
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> edgeFaces;
@@ -202,7 +209,7 @@ Orientation Orient(Mesh& mesh) {
 
   // Decide each part's outside.
   const std::size_t parts = twisted.size();
-  std::vector<double> volume(parts, 0);
+  std::vector<double> volume(parts, 0), spread(parts, 0);
   std::vector<std::size_t> faces(parts, 0), reversed(parts, 0);
   std::vector<Vec3> centre(parts, Vec3{0, 0, 0});
   std::vector<std::size_t> corners(parts, 0);
@@ -220,19 +227,36 @@ Orientation Orient(Mesh& mesh) {
     const Vec3 a = Minus(mesh.points[face[0]], centre[p]);
     const Vec3 b = Minus(mesh.points[face[1]], centre[p]);
     const Vec3 c = Minus(mesh.points[face[2]], centre[p]);
-    volume[p] += Dot(a, Cross(b, c));
+    const double cone = Dot(a, Cross(b, c));
+    volume[p] += cone;
+    spread[p] += std::abs(cone);
     ++faces[p];
     reversed[p] += reverse[f];
   }
+  // Closed parts know their outside. Their verdict on the source's winding also stands for
+  // the open parts that do not nearly close around their middle.
   std::vector<bool> turnPart(parts, false);
+  std::size_t closedFaces = 0, closedAgainstSource = 0;
   for (std::size_t p = 0; p < parts; ++p) {
-    const bool closed = !open[p] && !twisted[p];
-    if (closed) {
+    if (open[p] || twisted[p]) continue;
+    turnPart[p] = volume[p] < 0;
+    closedFaces += faces[p];
+    closedAgainstSource += turnPart[p] ? faces[p] - reversed[p] : reversed[p];
+  }
+  const bool sourceReversed = !keepOpen && 2 * closedAgainstSource > closedFaces;
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (!open[p] && !twisted[p]) {
       ++result.closedParts;
+      continue;
+    }
+    ++result.openParts;
+    const bool turnKeepsSource = 2 * reversed[p] > faces[p];
+    if (keepOpen) {
+      turnPart[p] = turnKeepsSource;
+    } else if (std::abs(volume[p]) >= 0.5 * spread[p] && spread[p] > 0) {
       turnPart[p] = volume[p] < 0;
     } else {
-      ++result.openParts;
-      turnPart[p] = 2 * reversed[p] > faces[p];
+      turnPart[p] = turnKeepsSource != sourceReversed;
     }
     result.twisted += twisted[p];
   }

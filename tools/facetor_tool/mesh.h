@@ -44,8 +44,11 @@ struct Orientation {
 };
 
 // Winds every connected part consistently, then turns closed parts so that they enclose a
-// positive volume and open parts so that most faces keep the winding they came with.
-Orientation Orient(Mesh& mesh);
+// positive volume. An open part that nearly closes around its middle is turned the same way;
+// any other keeps the winding most of its faces came with, unless the closed parts showed that
+// winding to be reversed. With keepOpen, every open part keeps its faces' winding: for a mesh
+// that was oriented before.
+Orientation Orient(Mesh& mesh, bool keepOpen = false);
 
 // The centre of a small ball holding every point, close to the smallest one.
 Vec3 EnclosingCentre(const std::vector<Vec3>& points);

@@ -28,7 +28,7 @@ add_dependencies(facetor_tool facetor facetor_flat facetor_demo)
 
 if(BUILD_TESTING)
   file(GLOB FACETOR_TOOL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tool/*_test.cpp)
-  add_executable(tests_tool ${FACETOR_TOOL_TESTS})
+  add_executable(tests_tool ${FACETOR_TOOL_TESTS} ${CMAKE_SOURCE_DIR}/tests/tool/tool_support.cpp)
   target_link_libraries(tests_tool PRIVATE test_support GTest::gtest_main)
   add_dependencies(tests_tool facetor_tool facetor facetor_flat facetor_demo)
   gtest_discover_tests(tests_tool TEST_PREFIX "tests_tool." DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,115 @@
+#include "tests/tool/tool_support.h"
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace tool_test {
+
+namespace {
+
+constexpr std::size_t FrameRecord = 768 + 64000;
+const std::string Credits = "code: QUIRN\npixelkin rulezzz!!\n";
+
+// Splits CR LF lines; false when a line end is anything else.
+bool SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) return false;
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  for (const std::string& line : lines)
+    if (line.find_first_of("\r\n\x1a") != std::string::npos) return false;
+  return true;
+}
+
+}  // namespace
+
+ObjectFile ReadObjectFile(const std::string& path) {
+  ObjectFile file;
+  std::vector<std::string> lines;
+  if (!SplitLines(ReadFileBytes(path), lines) || lines.size() < 5) return file;
+  file.title = lines[0];
+  if (lines[1] != "POINTS:") return file;
+  std::size_t i = 2;
+  for (; i < lines.size() && !lines[i].empty(); ++i) {
+    std::istringstream numbers(lines[i]);
+    std::array<std::int64_t, 3> p{};
+    if (!(numbers >> p[0] >> p[1] >> p[2])) return file;
+    file.points.push_back(p);
+  }
+  if (i + 1 >= lines.size() || lines[i + 1] != "FACES:") return file;
+  for (i += 2; i < lines.size() && !lines[i].empty(); ++i) {
+    std::istringstream numbers(lines[i]);
+    std::array<int, 3> f{};
+    if (!(numbers >> f[0] >> f[1] >> f[2])) return file;
+    for (int v : f)
+      if (v < 1 || v > static_cast<int>(file.points.size())) return file;
+    file.faces.push_back(f);
+  }
+  file.wellFormed = i + 1 == lines.size();
+  return file;
+}
+
+std::int64_t SignedVolume6(const ObjectFile& file) {
+  std::int64_t volume = 0;
+  for (const auto& f : file.faces) {
+    const auto& a = file.points[f[0] - 1];
+    const auto& b = file.points[f[1] - 1];
+    const auto& c = file.points[f[2] - 1];
+    volume += a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) +
+              a[2] * (b[0] * c[1] - b[1] * c[0]);
+  }
+  return volume;
+}
+
+double Radius(const ObjectFile& file) {
+  double radius = 0;
+  for (const auto& p : file.points)
+    radius = std::max(radius, std::sqrt(double(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
+  return radius;
+}
+
+void ExpectShownByThePrograms(const std::string& path, bool flatOnly) {
+  const std::string bytes = ReadFileBytes(path);
+  struct Showing {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string directory;
+  };
+  std::vector<Showing> showings{{"facetor_flat", {path}, ""}};
+  if (!flatOnly) {
+    showings.push_back({"facetor", {path}, ""});
+    for (bool first : {true, false}) {
+      const std::string directory = TempDirectory();
+      WriteFileIn(directory, "cube.xyz", first ? bytes : Tetrahedron());
+      WriteFileIn(directory, "thing.xyz", first ? Tetrahedron() : bytes);
+      showings.push_back({"facetor_demo", {}, directory});
+    }
+  }
+  for (const Showing& showing : showings) {
+    const std::string capture = TempDirectory() + "/frames.raw";
+    const RunResult result =
+        RunProgram({.program = showing.program,
+                    .arguments = showing.arguments,
+                    .environment = {"FACETOR_DISPLAY=headless", "FACETOR_FRAMES=360",
+                                    "FACETOR_CAPTURE=" + capture},
+                    .directory = showing.directory});
+    EXPECT_EQ(result.exitCode, 0) << showing.program << " " << path << ": " << result.out;
+    EXPECT_EQ(result.out, Credits) << showing.program << " " << path;
+    EXPECT_EQ(ReadFileBytes(capture).size(), 360 * FrameRecord) << showing.program << " " << path;
+  }
+}
+
+std::string TestModels() {
+  for (const char* folder : {"/usr/share/assimp/models", "/usr/share/assimp-testmodels/models",
+                             "/usr/share/assimp-testmodels"}) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::string(folder) + "/OBJ", error)) return folder;
+  }
+  return "";
+}
+
+}  // namespace tool_test

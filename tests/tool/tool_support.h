@@ -1,0 +1,61 @@
+// Helpers of the facetor_tool tests: running it, writing files, reading what it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run.h"
+
+namespace tool_test {
+
+// Runs facetor_tool with the arguments.
+inline RunResult Tool(const std::vector<std::string>& arguments) {
+  return RunProgram({.program = "facetor_tool", .arguments = arguments});
+}
+
+// Lines joined with CR LF, each line ended.
+inline std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A small tetrahedron wound clockwise from outside, harmless in every program.
+inline std::string Tetrahedron() {
+  return Crlf({"tetrahedron", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "",
+               "FACES:", "1 3 2", "1 4 3", "1 2 4", "2 3 4", ""});
+}
+
+// An object file as the tool writes it: points and 1-based faces.
+struct ObjectFile {
+  std::string title;
+  std::vector<std::array<std::int64_t, 3>> points;
+  std::vector<std::array<int, 3>> faces;
+  bool wellFormed = false;  // CR LF lines in the order title, POINTS:, points, empty, FACES:,
+                            // faces, empty, and nothing after
+};
+
+// Reads a file the tool wrote, checking its layout strictly.
+ObjectFile ReadObjectFile(const std::string& path);
+
+// Six times the volume the faces enclose: positive when they run clockwise from outside.
+std::int64_t SignedVolume6(const ObjectFile& file);
+
+// The largest distance of a point from (0, 0, 0).
+double Radius(const ObjectFile& file);
+
+// Runs every program that can hold the file for 360 frames on the headless screen and expects
+// each to end normally: facetor and the demo (as cube.xyz and as thing.xyz) unless flatOnly,
+// and facetor_flat.
+void ExpectShownByThePrograms(const std::string& path, bool flatOnly = false);
+
+// The folder of the import library's test models, or empty when they are not installed.
+std::string TestModels();
+
+}  // namespace tool_test
