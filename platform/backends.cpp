@@ -17,7 +17,8 @@ std::string CheckScreen(Display display) {
                "set)";
       return {};
     case Display::Terminal:
-      if (!OutputIsTerminal()) return "FACETOR_DISPLAY=terminal: standard output is not a terminal";
+      if (std::string reason = CheckTerminal(); !reason.empty())
+        return "FACETOR_DISPLAY=terminal: " + reason;
       return {};
     case Display::Best:
     case Display::Headless:
@@ -54,7 +55,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display,
     auto screen = OpenWindowScreen(title, watchInput);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
   }
-  if (OutputIsTerminal()) {
+  if (CheckTerminal().empty()) {
     auto screen = OpenTerminalScreen(watchInput);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
   }

@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
-#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/pacer.h"
@@ -174,12 +175,16 @@ class TerminalScreen final : public Screen {
 
 }  // namespace
 
-bool OutputIsTerminal() {
-  return isatty(STDOUT_FILENO) == 1;
+std::string CheckTerminal() {
+  if (isatty(STDOUT_FILENO) != 1) return "standard output is not a terminal";
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb")
+    return "the terminal (TERM=dumb) cannot draw pictures";
+  return {};
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watchInput) {
-  if (!OutputIsTerminal()) return "standard output is not a terminal";
+  if (std::string reason = CheckTerminal(); !reason.empty()) return reason;
   // A second opening of the terminal device, so that its writes can be non-blocking without
   // making the shell's standard output non-blocking too.
   int output = STDOUT_FILENO;

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// Tells whether standard output is a terminal to draw on.
-bool OutputIsTerminal();
+// Tells why standard output is no terminal to draw on (not a terminal at all, or one that says
+// it has no cursor addressing); empty when it is one.
+std::string CheckTerminal();
 
 // Takes the terminal for pictures, or gives the reason it cannot. With watchInput false no key is
 // ever pending; keys typed meanwhile are still neither echoed nor read.

@@ -74,6 +74,8 @@ class WindowScreen final : public Screen {
     // Ctrl-C in the starting terminal ends the program as any other program; SDL would turn it
     // into a quit event instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A window among others: the desktop's compositor stays on.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A user's own SDL_VIDEODRIVER wins over this; the check after the start catches it.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, RealDrivers().c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure("no display server");

@@ -240,6 +240,30 @@ TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
   }
 }
 
+// A terminal that says it cannot address its cursor is refused when asked for, and passed over
+// for no screen at all when the best one is wanted.
+TEST_F(TerminalTest, DumbTerminalIsNoScreen) {
+  {
+    Tmux tmux(directory_, 100, 40,
+              Script("export TERM=dumb FACETOR_DISPLAY=terminal", ProgramPath("screen_probe")));
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    EXPECT_EQ(ExitCode(), 2);
+    EXPECT_TRUE(Holds(tmux, {"screen_probe: FACETOR_DISPLAY=terminal: the terminal (TERM=dumb) "
+                             "cannot draw pictures"}));
+  }
+  std::filesystem::remove(Path("finished"));
+  std::filesystem::remove(Path("pid"));
+  Tmux tmux(directory_, 100, 40, Script("export TERM=dumb", ProgramPath("screen_probe")));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(Path("pid")); }));
+  EXPECT_EQ(tmux.Show("#{alternate_on}"), "0");
+  // The headless screen leaves the terminal line by line: a key counts once its line is typed.
+  tmux.Keys("q");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_TRUE(Holds(tmux, {"q", "probe done"}));  // echoed, as the terminal was left
+}
+
 TEST_F(TerminalTest, RequestedTerminalWithoutATerminalIsAOneLineError) {
   WriteDemoObjects(directory_);
   RunResult result = RunProgram({.program = "facetor_demo",
