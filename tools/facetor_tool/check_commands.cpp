@@ -245,11 +245,12 @@ int CheckCommand(const std::vector<std::string>& words) {
     return UsageMistake("check", mistake.message, CheckHelp);
   }
   const std::string& path = line.operands.front();
+  const std::string name = Printable(path);
   AnalysisOptions options;
   options.flatOnly = line.Has("--flat");
   options.runPrograms = !line.Has("--no-run");
   const Analysis analysis = Analyse(path, options);
-  PrintFindings(path, analysis, line.Has("--all"));
+  PrintFindings(name, analysis, line.Has("--all"));
 
   std::size_t errors = 0, warnings = 0;
   for (const Finding& finding : analysis.findings) {
@@ -259,10 +260,10 @@ int CheckCommand(const std::vector<std::string>& words) {
   const std::string warned =
       warnings == 0 ? "" : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
   if (errors > 0) {
-    std::printf("%s: %zu %s%s\n", path.c_str(), errors, errors == 1 ? "error" : "errors",
+    std::printf("%s: %zu %s%s\n", name.c_str(), errors, errors == 1 ? "error" : "errors",
                 warned.c_str());
   } else {
-    std::printf("%s: no program stops on it%s\n", path.c_str(), warned.c_str());
+    std::printf("%s: no program stops on it%s\n", name.c_str(), warned.c_str());
   }
   if (errors > 0 || (line.Has("--strict") && warnings > 0)) return ExitProblems;
   return ExitOk;
@@ -286,7 +287,7 @@ int InfoCommand(const std::vector<std::string>& words) {
   options.runPrograms = !line.Has("--no-run");
   const Analysis analysis = Analyse(path, options);
 
-  std::printf("%s", path.c_str());
+  std::printf("%s", Printable(path).c_str());
   if (analysis.file.pointsHeaderLine > 1) {
     std::string title = LineText(path, 1);
     for (char& c : title)

@@ -35,6 +35,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words,
 // A whole number from lo to hi for an option, or a usage error naming it.
 long WholeNumber(const std::string& option, const std::string& text, long lo, long hi);
 
+// A name as it may be printed: control bytes become '?', so that no file name can move the
+// cursor or end a line of the tool's output.
+std::string Printable(const std::string& name);
+
 // A number from lo to hi for an option, or a usage error naming it.
 double Number(const std::string& option, const std::string& text, double lo, double hi);
 

@@ -147,7 +147,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   std::optional<Imported> imported = ImportMesh(options.in, options.up, progress, reason);
   if (!imported) {
     progress.Finish();
-    return Fail("cannot convert " + options.in + ": " + reason);
+    return Fail("cannot convert " + Printable(options.in) + ": " + reason);
   }
   Mesh mesh = std::move(imported->mesh);
   const std::size_t facesIn = imported->faces, pointsIn = mesh.points.size();
@@ -174,7 +174,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
     fit = FitMesh(mesh, goal);
     if (fit.mesh.faces.empty()) {
       progress.Finish();
-      return Fail("cannot convert " + options.in + ": no face keeps an area on the grid");
+      return Fail("cannot convert " + Printable(options.in) + ": no face keeps an area on the grid");
     }
     const std::string counts = std::to_string(fit.mesh.faces.size()) + " faces, " +
                                std::to_string(fit.mesh.points.size()) + " points (from " +
@@ -208,7 +208,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
     return Fail("the result still stops a program after " + std::to_string(FitAttempts) +
                 " smaller fits: " + failure);
   if (!WriteFileAtomically(options.out, text, reason))
-    return Fail("cannot write " + options.out + ": " + reason);
+    return Fail("cannot write " + Printable(options.out) + ": " + reason);
 
   if (imported->skipped > 0)
     Note(std::to_string(imported->skipped) + " points and lines of the source make no faces");
@@ -218,7 +218,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
     Note(std::to_string(fit.collapsed) + " faces too small for the integer grid were left out");
   if (flatOnly) Note("only facetor_flat holds more than 700 points");
 
-  std::string summary = options.in + ": " + std::to_string(facesIn) + " faces, " +
+  std::string summary = Printable(options.in) + ": " + std::to_string(facesIn) + " faces, " +
                         std::to_string(pointsIn) + " points in; " +
                         std::to_string(fit.mesh.faces.size()) + " faces, " +
                         std::to_string(fit.mesh.points.size()) + " points out";
@@ -229,7 +229,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   summary += "; " + orientation.Phrase();
   summary += options.run ? (flatOnly ? "; runs in facetor_flat" : "; runs in every program")
                          : "; not run";
-  summary += " -> " + options.out;
+  summary += " -> " + Printable(options.out);
   std::printf("%s\n", summary.c_str());
   return ExitOk;
 }

@@ -1,16 +1,29 @@
 #include "tools/facetor_tool/import.h"
 
+#include "tools/facetor_tool/cli.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace tool {
 
 namespace {
+
+// The address space the import may take: far more than any mesh worth converting needs, and
+// little enough that a file which claims billions of points fails at once.
+constexpr rlim_t ImportMemoryLimit = rlim_t{8} << 30;
 
 // Passes the import library's progress on; the importer owns and deletes it.
 class ImportProgress final : public Assimp::ProgressHandler {
@@ -97,7 +110,10 @@ std::optional<UpAxis> ParseUpAxis(const std::string& text) {
   return std::nullopt;
 }
 
-std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress& progress,
+namespace {
+
+// Reads the file in this process.
+std::optional<Imported> ImportHere(const std::string& path, UpAxis up, Progress& progress,
                                    std::string& error) {
   Assimp::Importer importer;
   importer.SetProgressHandler(new ImportProgress(progress));
@@ -108,12 +124,14 @@ std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress&
                                   aiComponent_BONEWEIGHTS | aiComponent_ANIMATIONS |
                                   aiComponent_TEXTURES | aiComponent_LIGHTS |
                                   aiComponent_CAMERAS | aiComponent_MATERIALS);
-  progress.Step("reading " + path);
+  progress.Step("reading " + Printable(path));
   const aiScene* scene = importer.ReadFile(
       path, aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_SortByPType);
   if (scene == nullptr) {
     error = importer.GetErrorString();
     if (error.empty()) error = "the import library cannot read it";
+    if (error.find("bad_alloc") != std::string::npos)
+      error = "the import library runs out of memory on it";
     return std::nullopt;
   }
 
@@ -133,6 +151,135 @@ std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress&
                 : "none of its triangles has an area";
     return std::nullopt;
   }
+  return imported;
+}
+
+// Bytes of plain values, in the order they were put.
+class Bytes {
+ public:
+  template <typename T>
+  void Put(const T& value) {
+    const auto* at = reinterpret_cast<const char*>(&value);
+    text_.append(at, sizeof value);
+  }
+  template <typename T>
+  bool Take(T& value) {
+    if (text_.size() - next_ < sizeof value) return false;
+    std::memcpy(&value, text_.data() + next_, sizeof value);
+    next_ += sizeof value;
+    return true;
+  }
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t next_ = 0;
+};
+
+// The import's result as bytes, for the parent process.
+std::string Pack(const std::optional<Imported>& imported, const std::string& error) {
+  Bytes bytes;
+  bytes.Put(static_cast<std::uint8_t>(imported.has_value()));
+  if (!imported) {
+    bytes.Put(error.size());
+    bytes.text() += error;
+    return bytes.text();
+  }
+  const Imported& i = *imported;
+  for (std::size_t count : {i.faces, i.corners, i.skipped, i.cleaned.welded, i.cleaned.degenerate,
+                            i.cleaned.repeated, i.mesh.points.size(), i.mesh.faces.size()})
+    bytes.Put(count);
+  for (const Vec3& p : i.mesh.points) bytes.Put(p);
+  for (const Triangle& t : i.mesh.faces) bytes.Put(t);
+  return bytes.text();
+}
+
+// The import's result from the child's bytes; nothing when they are cut short.
+std::optional<Imported> Unpack(std::string text, std::string& error) {
+  Bytes bytes;
+  bytes.text() = std::move(text);
+  std::uint8_t ok = 0;
+  if (!bytes.Take(ok)) return std::nullopt;
+  if (ok == 0) {
+    std::size_t length = 0;
+    if (!bytes.Take(length)) return std::nullopt;
+    error.resize(length);
+    for (char& c : error)
+      if (!bytes.Take(c)) return std::nullopt;
+    return std::nullopt;
+  }
+  Imported i;
+  std::size_t points = 0, faces = 0;
+  for (std::size_t* count : {&i.faces, &i.corners, &i.skipped, &i.cleaned.welded,
+                             &i.cleaned.degenerate, &i.cleaned.repeated, &points, &faces})
+    if (!bytes.Take(*count)) return std::nullopt;
+  if (points > bytes.text().size() || faces > bytes.text().size()) return std::nullopt;
+  i.mesh.points.resize(points);
+  i.mesh.faces.resize(faces);
+  for (Vec3& p : i.mesh.points)
+    if (!bytes.Take(p)) return std::nullopt;
+  for (Triangle& t : i.mesh.faces) {
+    if (!bytes.Take(t)) return std::nullopt;
+    for (std::uint32_t v : t)
+      if (v >= points) return std::nullopt;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress& progress,
+                                   std::string& error) {
+  // The import library can abort on a broken file, or allocate without end: it runs in a
+  // child process with a bounded address space, and a child that dies is a file it cannot read.
+  int channel[2];
+  if (pipe(channel) != 0) return ImportHere(path, up, progress, error);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return ImportHere(path, up, progress, error);
+  }
+  if (child == 0) {
+    close(channel[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(FACETOR_TOOL_NO_MEMORY_LIMIT)
+    const rlimit limit{ImportMemoryLimit, ImportMemoryLimit};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    std::string reason;
+    const std::optional<Imported> imported = ImportHere(path, up, progress, reason);
+    const std::string packed = Pack(imported, reason);
+    std::size_t written = 0;
+    while (written < packed.size()) {
+      const ssize_t n = write(channel[1], packed.data() + written, packed.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    std::fflush(stderr);
+    _exit(written == packed.size() ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    error = "the import library stopped with signal " + std::to_string(WTERMSIG(status)) +
+            " (" + strsignal(WTERMSIG(status)) + ") on it";
+    return std::nullopt;
+  }
+  std::optional<Imported> imported = Unpack(std::move(text), error);
+  if (!imported && error.empty()) error = "the import library ended without a result";
   return imported;
 }
 

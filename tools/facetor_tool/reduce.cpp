@@ -53,7 +53,15 @@ Reduction Reduce(Mesh& mesh, std::size_t maxFaces, std::size_t maxPoints, Progre
   for (const Vec3& p : mesh.points)
     for (double c : p) places.push_back(static_cast<float>(c));
 
-  std::size_t target = maxFaces;
+  // Too many points with few enough faces: aim below the face count in proportion.
+  std::size_t target = std::min(maxFaces, mesh.faces.size());
+  const std::size_t used = UsedPointCount(mesh);
+  if (used > maxPoints) {
+    target = std::min(target, static_cast<std::size_t>(static_cast<double>(mesh.faces.size()) *
+                                                       static_cast<double>(maxPoints) /
+                                                       static_cast<double>(used) * 0.97));
+  }
+  target = std::max<std::size_t>(target, 1);
   for (int attempt = 0;; ++attempt) {
     progress.Step("simplifying " + std::to_string(mesh.faces.size()) + " faces to " +
                   std::to_string(target));

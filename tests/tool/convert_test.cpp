@@ -1,0 +1,348 @@
+// facetor_tool convert: real meshes from the import library's test models, and meshes made here
+// to show one behaviour each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/tool/tool_support.h"
+
+using namespace tool_test;
+
+namespace {
+
+// Converts a mesh file with the options into a fresh object file; gives the run and the path.
+struct Converted {
+  RunResult run;
+  std::string path;
+};
+Converted Convert(const std::string& in, const std::vector<std::string>& options = {}) {
+  Converted converted{{}, TempDirectory() + "/out.xyz"};
+  std::vector<std::string> arguments{"convert"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(in);
+  arguments.push_back(converted.path);
+  converted.run = Tool(arguments);
+  return converted;
+}
+
+// An OBJ file of points and faces (1-based, any corner count).
+std::string Obj(const std::vector<std::array<double, 3>>& points,
+                const std::vector<std::vector<int>>& faces) {
+  std::string text = "# made by the test\n";
+  for (const auto& p : points)
+    text += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+  for (const auto& f : faces) {
+    text += "f";
+    for (int v : f) text += " " + std::to_string(v);
+    text += "\n";
+  }
+  return text;
+}
+
+// A regular tetrahedron; outward lists its faces anticlockwise seen from outside, as the mesh
+// formats do.
+std::string TetrahedronObj(bool outward) {
+  const std::vector<std::array<double, 3>> points = {{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
+  if (outward) return Obj(points, {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}});
+  return Obj(points, {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}});
+}
+
+// A sphere of rings and segments, anticlockwise from outside.
+std::string SphereObj(int rings, int segments) {
+  std::vector<std::array<double, 3>> points{{0, 1, 0}};
+  std::vector<std::vector<int>> faces;
+  for (int r = 1; r < rings; ++r) {
+    const double theta = std::numbers::pi * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const double phi = 2 * std::numbers::pi * s / segments;
+      points.push_back({std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
+    }
+  }
+  points.push_back({0, -1, 0});
+  const int bottom = static_cast<int>(points.size());
+  auto at = [segments](int ring, int s) { return 2 + (ring - 1) * segments + (s % segments); };
+  for (int s = 0; s < segments; ++s) {
+    faces.push_back({1, at(1, s + 1), at(1, s)});
+    for (int r = 1; r + 1 < rings; ++r) faces.push_back({at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
+    faces.push_back({bottom, at(rings - 1, s), at(rings - 1, s + 1)});
+  }
+  return Obj(points, faces);
+}
+
+// Expects the run to have succeeded and its file to be one every program shows.
+void ExpectGoodObject(const Converted& converted, bool flatOnly = false) {
+  ASSERT_EQ(converted.run.exitCode, 0) << converted.run.err << converted.run.out;
+  const ObjectFile file = ReadObjectFile(converted.path);
+  ASSERT_TRUE(file.wellFormed) << ReadFileBytes(converted.path).substr(0, 200);
+  EXPECT_LE(file.faces.size(), 800u);
+  EXPECT_LE(file.points.size(), flatOnly ? 1200u : 700u);
+  std::vector<std::string> check{"check", converted.path};
+  if (flatOnly) check.insert(check.begin() + 1, "--flat");
+  const RunResult checked = Tool(check);
+  EXPECT_EQ(checked.exitCode, 0) << checked.out;
+  ExpectShownByThePrograms(converted.path, flatOnly);
+}
+
+// The largest minus the smallest coordinate on each axis.
+std::array<std::int64_t, 3> Extent(const ObjectFile& file) {
+  std::array<std::int64_t, 3> lo{INT64_MAX, INT64_MAX, INT64_MAX}, hi{INT64_MIN, INT64_MIN, INT64_MIN};
+  for (const auto& p : file.points) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  return {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+}
+
+}  // namespace
+
+// One real mesh of the import library's test models.
+struct RealMesh {
+  const char* path;  // under the models folder
+  bool closed;
+};
+
+// Names the mesh in the test's output.
+void PrintTo(const RealMesh& mesh, std::ostream* out) {
+  *out << mesh.path;
+}
+
+class ToolConvertRealMeshTest : public testing::TestWithParam<RealMesh> {};
+
+TEST_P(ToolConvertRealMeshTest, BecomesAnObjectEveryProgramShows) {
+  const std::string models = TestModels();
+  if (models.empty()) GTEST_SKIP() << "the import library's test models are not installed";
+  const RealMesh& mesh = GetParam();
+  const std::string in = models + "/" + mesh.path;
+  const Converted converted = Convert(in);
+  ExpectGoodObject(converted);
+  // One summary line: counts in and out, scale, orientation.
+  const std::string& summary = converted.run.out;
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
+  EXPECT_EQ(summary.rfind(in + ": ", 0), 0u) << summary;
+  for (const char* said : {" points in; ", " points out", "; scale ", "runs in every program"})
+    EXPECT_NE(summary.find(said), std::string::npos) << said << "\n" << summary;
+  const ObjectFile file = ReadObjectFile(converted.path);
+  // Shown large: the farthest point near the radius that fills the viewers' screen.
+  EXPECT_GT(Radius(file), 90) << summary;
+  EXPECT_LT(Radius(file), 110) << summary;
+  if (mesh.closed) {
+    EXPECT_NE(summary.find("; closed, outward by signed volume"), std::string::npos) << summary;
+    EXPECT_GT(SignedVolume6(file), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, ToolConvertRealMeshTest,
+    testing::Values(RealMesh{"PLY/cube.ply", true}, RealMesh{"PLY/cube_binary.ply", true},
+                    RealMesh{"OBJ/box.obj", true}, RealMesh{"OFF/Cube.off", true},
+                    RealMesh{"STL/triangle.stl", false}, RealMesh{"STL/sphereWithHole.stl", false},
+                    RealMesh{"STL/Spider_ascii.stl", false},
+                    RealMesh{"STL/Spider_binary.stl", false},
+                    RealMesh{"STL/3DSMaxExport.STL", false}, RealMesh{"OBJ/spider.obj", false},
+                    RealMesh{"OBJ/regr01.obj", false}, RealMesh{"OFF/Wuson.off", false},
+                    RealMesh{"PLY/Wuson.ply", false}),
+    [](const testing::TestParamInfo<RealMesh>& info) {
+      std::string name = info.param.path;
+      std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+      return name;
+    });
+
+TEST(ToolConvertTest, ClosedMeshesComeOutWoundClockwiseFromOutsideEitherWayIn) {
+  for (bool outward : {true, false}) {
+    const Converted converted = Convert(WriteTempFile(TetrahedronObj(outward), "tetra.obj"));
+    ExpectGoodObject(converted);
+    EXPECT_GT(SignedVolume6(ReadObjectFile(converted.path)), 0) << outward;
+    const std::string& summary = converted.run.out;
+    EXPECT_NE(summary.find("; closed, outward by signed volume"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("turned") == std::string::npos, outward) << summary;
+  }
+}
+
+TEST(ToolConvertTest, AxesBecomeTheEnginesWithZTowardsTheViewerMirrored) {
+  // Lengths 2, 3 and 4 along x, y and z tell the axes apart; the point out along z ends up
+  // nearest the viewer, at the smallest z, with the smallest x and y.
+  const std::string in = WriteTempFile(
+      Obj({{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}}, {{1, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}}),
+      "corner.obj");
+  struct Case {
+    std::vector<std::string> options;
+    std::array<double, 3> lengths;  // of the output's extent, in proportion
+  } cases[] = {{{}, {2, 3, 4}}, {{"--up", "z"}, {2, 4, 3}}};
+  for (const Case& c : cases) {
+    const Converted converted = Convert(in, c.options);
+    ExpectGoodObject(converted);
+    const ObjectFile file = ReadObjectFile(converted.path);
+    const auto extent = Extent(file);
+    const double unit = static_cast<double>(extent[0]) / c.lengths[0];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(extent[k], unit * c.lengths[k], 2.5) << k;
+    EXPECT_GT(SignedVolume6(file), 0);
+  }
+  const ObjectFile plain = ReadObjectFile(Convert(in).path);
+  const auto nearest = *std::min_element(plain.points.begin(), plain.points.end(),
+                                         [](const auto& a, const auto& b) { return a[2] < b[2]; });
+  for (const auto& p : plain.points) {
+    EXPECT_LE(nearest[0], p[0]);
+    EXPECT_LE(nearest[1], p[1]);
+  }
+}
+
+TEST(ToolConvertTest, AnOpenMeshKeepsTheSourcesWindingAndSaysItIsAGuess) {
+  // A square facing the source's viewer on +z, given as one quad.
+  const Converted converted = Convert(WriteTempFile(
+      Obj({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{1, 2, 3, 4}}), "square.obj"));
+  ExpectGoodObject(converted);
+  EXPECT_NE(converted.run.out.find("; open ("), std::string::npos) << converted.run.out;
+  EXPECT_NE(converted.run.out.find("outward is a guess"), std::string::npos) << converted.run.out;
+  const ObjectFile file = ReadObjectFile(converted.path);
+  ASSERT_GE(file.faces.size(), 2u);
+  for (const auto& f : file.faces) {
+    const auto& p1 = file.points[f[0] - 1];
+    const auto& p2 = file.points[f[1] - 1];
+    const auto& p3 = file.points[f[2] - 1];
+    // The engine's normal (P2 - P1) x (P3 - P1) points at the viewer: negative z.
+    const std::int64_t nz = (p2[0] - p1[0]) * (p3[1] - p1[1]) - (p2[1] - p1[1]) * (p3[0] - p1[0]);
+    EXPECT_LT(nz, 0);
+  }
+}
+
+TEST(ToolConvertTest, WeldsCopiesAndDropsFacesWithoutAreaOrRepeated) {
+  // An ASCII STL gives every facet its own corners; one facet is flat, one repeats another.
+  const std::array<std::array<int, 3>, 4> corners = {{{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}}};
+  const int facets[][3] = {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}, {0, 0, 1}, {0, 2, 1}};
+  std::string stl = "solid test\n";
+  for (const auto& facet : facets) {
+    stl += " facet normal 0 0 0\n  outer loop\n";
+    for (int v : facet) {
+      stl += "   vertex " + std::to_string(corners[v][0]) + " " + std::to_string(corners[v][1]) +
+             " " + std::to_string(corners[v][2]) + "\n";
+    }
+    stl += "  endloop\n endfacet\n";
+  }
+  stl += "endsolid test\n";
+  const Converted converted = Convert(WriteTempFile(stl, "tetra.stl"));
+  ExpectGoodObject(converted);
+  EXPECT_NE(converted.run.out.find(": 6 faces, 4 points in; "), std::string::npos)
+      << converted.run.out;
+  const ObjectFile file = ReadObjectFile(converted.path);
+  EXPECT_GT(SignedVolume6(file), 0);
+  // A closed solid of F faces has F / 2 + 2 points.
+  EXPECT_EQ(file.points.size(), file.faces.size() / 2 + 2);
+}
+
+TEST(ToolConvertTest, LongFacesAreSplitSoThatTheObjectStillShowsLarge) {
+  // A 2 x 2 x 0.2 slab of twelve triangles: at full size its broad faces overflow the engine.
+  const Converted converted = Convert(WriteTempFile(
+      Obj({{-1, -1, -.1}, {1, -1, -.1}, {1, 1, -.1}, {-1, 1, -.1}, {-1, -1, .1}, {1, -1, .1},
+           {1, 1, .1}, {-1, 1, .1}},
+          {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}}),
+      "slab.obj"));
+  ExpectGoodObject(converted);
+  EXPECT_NE(converted.run.out.find(" edges split"), std::string::npos) << converted.run.out;
+  const ObjectFile file = ReadObjectFile(converted.path);
+  EXPECT_GT(Radius(file), 100);
+  EXPECT_GT(SignedVolume6(file), 0);
+}
+
+TEST(ToolConvertTest, ReducesToTheFacesAskedFor) {
+  const std::string in = WriteTempFile(SphereObj(40, 60), "sphere.obj");
+  for (int faces : {800, 100, 8}) {
+    const Converted converted = Convert(in, {"--faces", std::to_string(faces)});
+    ExpectGoodObject(converted);
+    const ObjectFile file = ReadObjectFile(converted.path);
+    EXPECT_LE(file.faces.size(), static_cast<std::size_t>(faces));
+    EXPECT_GE(file.faces.size(), static_cast<std::size_t>(faces) / 2);
+    EXPECT_NE(converted.run.out.find("4680 faces, 2342 points in;"), std::string::npos)
+        << converted.run.out;
+    EXPECT_NE(converted.run.out.find("(simplified, deviation "), std::string::npos);
+  }
+}
+
+TEST(ToolConvertTest, FlatAllowsTheLargerRecordOfFacetorFlat) {
+  // 400 separate triangles: 1200 points that no welding joins.
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<int>> faces;
+  for (int i = 0; i < 400; ++i) {
+    const double x = i % 20, y = (i / 20) % 20;
+    const int base = static_cast<int>(points.size());
+    points.push_back({x, y, 0});
+    points.push_back({x + 0.5, y, 0});
+    points.push_back({x, y + 0.5, 0});
+    faces.push_back({base + 1, base + 2, base + 3});
+  }
+  const std::string in = WriteTempFile(Obj(points, faces), "confetti.obj");
+  const Converted plain = Convert(in);
+  ExpectGoodObject(plain);
+  EXPECT_LE(ReadObjectFile(plain.path).points.size(), 700u);
+
+  const Converted flat = Convert(in, {"--flat"});
+  ExpectGoodObject(flat, true);
+  EXPECT_GT(ReadObjectFile(flat.path).points.size(), 700u);
+  EXPECT_NE(flat.run.out.find("runs in facetor_flat"), std::string::npos) << flat.run.out;
+  EXPECT_NE(flat.run.err.find("only facetor_flat holds more than 700 points"), std::string::npos);
+}
+
+TEST(ToolConvertTest, NoTitleBreaksTheFile) {
+  const std::string directory = TempDirectory();
+  const std::string nasty = "a\rPOINTS:\r\n\x1a" "FACES:\n";
+  const std::string in = WriteFileIn(directory, nasty + ".obj", TetrahedronObj(true));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--title", nasty},
+        std::vector<std::string>{"--title", "POINTS:"}, std::vector<std::string>{"--title", ""}}) {
+    const Converted converted = Convert(in, options);
+    ExpectGoodObject(converted);
+    const ObjectFile file = ReadObjectFile(converted.path);
+    EXPECT_FALSE(file.title.empty());
+    EXPECT_EQ(file.title.find("POINTS:"), std::string::npos) << file.title;
+    EXPECT_EQ(file.title.find("FACES:"), std::string::npos) << file.title;
+    for (char c : file.title) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(c);
+    EXPECT_NE(file.title.find(" points (from 4 faces, 4 points)"), std::string::npos) << file.title;
+  }
+}
+
+TEST(ToolConvertTest, WhatCannotBeConvertedFailsWithOneAndWritesNothing) {
+  const std::string directory = TempDirectory();
+  const std::string cloud =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+      "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+  std::vector<std::string> inputs = {
+      directory + "/missing.obj", WriteFileIn(directory, "empty.obj", ""),
+      WriteFileIn(directory, "noise.obj", "this is not a mesh at all\n"),
+      WriteFileIn(directory, "cloud.ply", cloud),
+      WriteFileIn(directory, "flat.obj", Obj({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {{1, 2, 3}}))};
+  if (const std::string models = TestModels(); !models.empty()) {
+    for (const char* broken : {"invalid/empty.obj", "invalid/OutOfMemory.off", "PLY/pond.0.ply",
+                               "OBJ/testpoints.obj", "OBJ/testline.obj"})
+      inputs.push_back(models + "/" + broken);
+  }
+  for (const std::string& in : inputs) {
+    const Converted converted = Convert(in);
+    EXPECT_EQ(converted.run.exitCode, 1) << in << "\n" << converted.run.out << converted.run.err;
+    EXPECT_NE(converted.run.err.find("cannot convert " + in + ": "), std::string::npos)
+        << converted.run.err;
+    EXPECT_EQ(converted.run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(converted.path)) << in;
+  }
+}
+
+TEST(ToolConvertTest, ShowsProgressOnlyWhenAskedOffATerminal) {
+  const std::string in = WriteTempFile(SphereObj(20, 30), "sphere.obj");
+  const Converted quiet = Convert(in);
+  EXPECT_EQ(quiet.run.exitCode, 0);
+  EXPECT_EQ(quiet.run.err, "");
+  const Converted shown = Convert(in, {"--progress"});
+  EXPECT_EQ(shown.run.exitCode, 0);
+  for (const char* step : {"convert: reading ", "convert: simplifying ", "convert: fitting ",
+                           "convert: running the programs"})
+    EXPECT_NE(shown.run.err.find(step), std::string::npos) << step << "\n" << shown.run.err;
+  EXPECT_EQ(shown.run.err.find('\r'), std::string::npos) << "no rewritten lines off a terminal";
+  auto result = [](const std::string& summary) { return summary.substr(0, summary.find(" -> ")); };
+  EXPECT_EQ(result(shown.run.out), result(quiet.run.out));
+}
