@@ -24,8 +24,10 @@ constexpr GifByteType Trailer = ';';
 
 class GifRecorder final : public Recorder {
  public:
+  // Writes into fd, the file opened at path; nothing is written until Open.
   GifRecorder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
+  // Puts a final frame left out into the file, and closes it.
   ~GifRecorder() override {
     if (!failed_ && gif_ != nullptr && lastLeftOut_) {
       // The final picture belongs in the file even when it came too soon after the one before.
@@ -101,6 +103,7 @@ class GifRecorder final : public Recorder {
     return size;
   }
 
+  // Writes size bytes at offset; a failure ends the recording.
   bool WriteAt(const void* data, std::size_t size, off_t offset) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0) {

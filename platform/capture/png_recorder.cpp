@@ -17,15 +17,18 @@ constexpr const char* PatternHelp =
 
 class PngRecorder final : public Recorder {
  public:
+  // Names frame n by pattern; path is the setting, for messages.
   PngRecorder(std::string path, FrameNamePattern pattern)
       : path_(std::move(path)), pattern_(std::move(pattern)) {}
 
+  // Tells, at the end, of a frame that could not be written.
   ~PngRecorder() override {
     if (failed_)
       std::fprintf(stderr, "FACETOR_CAPTURE=%s: frame %ld could not be written\n", path_.c_str(),
                    count_);
   }
 
+  // Writes the frame into the next numbered file.
   void Record(const FrameBytes& frame, const PaletteBytes& palette) override {
     if (failed_) return;
     ++count_;

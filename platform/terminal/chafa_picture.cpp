@@ -14,6 +14,7 @@ namespace platform {
 
 namespace {
 
+// Appends value in decimal, without going through a formatter.
 void AppendNumber(std::string& out, int value) {
   std::array<char, 12> digits;
   int count = 0;
@@ -50,6 +51,7 @@ struct ChafaPicture::Chafa {
   bool truecolor = false;
   std::array<std::uint8_t, FrameSize * 3> rgb{};
 
+  // Finds out what the terminal can do, from its name and what it announces.
   Chafa() {
     ChafaTermDb* known = chafa_term_db_get_default();
     termInfo = chafa_term_db_detect(known, environ);
@@ -68,12 +70,14 @@ struct ChafaPicture::Chafa {
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   }
 
+  // Gives chafa its objects back.
   ~Chafa() {
     if (canvas != nullptr) chafa_canvas_unref(canvas);
     chafa_canvas_config_unref(config);
     chafa_term_info_unref(termInfo);
   }
 
+  // A canvas of this many cells.
   void Resize(int columns, int rows) {
     if (canvas != nullptr) chafa_canvas_unref(canvas);
     chafa_canvas_config_set_geometry(config, columns, rows);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace platform {
 
@@ -48,22 +49,26 @@ void WriteAll(const char* text, std::size_t size) {
   }
 }
 
+// Writes all of a string constant, without its terminating zero.
 template <std::size_t N>
 void WriteAll(const char (&text)[N]) {
   WriteAll(text, N - 1);
 }
 
+// Puts the terminal into picture mode: keys unechoed and unbuffered, the alternate screen.
 void Take() {
   if (saved.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved.pictureSettings);
   WriteAll(EnterSequence);
 }
 
+// Puts the terminal back as the shell had it: main screen, cursor, settings.
 void GiveBack() {
   WriteAll(LeaveSequence);
   // TCSANOW, not TCSAFLUSH: the key that ended the program stays typed-ahead for the shell.
   if (saved.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved.settings);
 }
 
+// SIGINT, SIGTERM and the like: gives the terminal back, then ends as the signal would have.
 void OnEndingSignal(int signal) {
   const int error = errno;
   if (saved.active) {
@@ -75,6 +80,7 @@ void OnEndingSignal(int signal) {
   errno = error;
 }
 
+// Ctrl-Z: gives the terminal back to the shell, then stops.
 void OnStop(int) {
   const int error = errno;
   if (saved.active) GiveBack();
@@ -83,6 +89,7 @@ void OnStop(int) {
   errno = error;
 }
 
+// Continued after a stop: takes the terminal again and has the picture drawn afresh.
 void OnContinue(int) {
   if (!saved.active) return;
   const int error = errno;

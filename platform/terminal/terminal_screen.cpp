@@ -30,10 +30,11 @@ namespace {
 // replaces the one waiting, so the picture is dropped rather than queued and never lags.
 class TerminalScreen final : public Screen {
  public:
+  // Takes the terminal and starts the drawing thread; output is the terminal opened for writing.
   TerminalScreen(bool watchInput, int output, int wakeUp)
       : watchInput_(watchInput), output_(output), wakeUp_(wakeUp) {
-    // The drawing thread takes no signals: their handlers give the terminal back, and only this
-    // thread writes to it.
+    // The drawing thread takes no signals: their handlers give the terminal back, which is safe
+    // only on the thread that writes to the terminal, the frame loop's.
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -41,6 +42,7 @@ class TerminalScreen final : public Screen {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
 
+  // Stops the drawing thread; the terminal is given back after it.
   ~TerminalScreen() override {
     {
       std::lock_guard lock(mutex_);
@@ -52,6 +54,7 @@ class TerminalScreen final : public Screen {
     close(wakeUp_);
   }
 
+  // Hands the frame to the drawing thread, in place of any still waiting.
   void Present(const FrameBytes& frame, const PaletteBytes& palette) override {
     {
       std::lock_guard lock(mutex_);

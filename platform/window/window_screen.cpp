@@ -35,12 +35,14 @@ std::string RealDrivers() {
   return drivers;
 }
 
+// Whether SDL's chosen driver is one of those.
 bool IsRealDriver(const char* name) {
   if (name == nullptr) return false;
   const std::string_view driver(name);
   return driver == "x11" || driver == "wayland";
 }
 
+// What failed, and SDL's word on why.
 std::string SdlFailure(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
 }
@@ -59,8 +61,10 @@ void ChooseWindowSize(int& width, int& height) {
 
 class WindowScreen final : public Screen {
  public:
+  // Nothing is open until Open.
   explicit WindowScreen(bool watchInput) : watchInput_(watchInput) {}
 
+  // Closes the window and SDL's video.
   ~WindowScreen() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -102,6 +106,7 @@ class WindowScreen final : public Screen {
     return {};
   }
 
+  // Colours the frame through the palette and shows it, letterboxed at 4:3.
   void Present(const FrameBytes& frame, const PaletteBytes& palette) override {
     std::array<std::uint32_t, PaletteEntries> colours;
     for (int i = 0; i < PaletteEntries; ++i) {
@@ -121,6 +126,7 @@ class WindowScreen final : public Screen {
     SDL_RenderPresent(renderer_);
   }
 
+  // Sleeps until the next tick of the 70 Hz clock.
   void WaitRetrace() override { pacer_.WaitNextTick(); }
 
   // A key press, or the window being closed, is pending until the program ends: both stay in
