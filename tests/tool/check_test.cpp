@@ -14,7 +14,8 @@ namespace {
 // A file of n points in a row and one face, for the capacity limits.
 std::string ManyPoints(int n) {
   std::string text = "row\r\nPOINTS:\r\n";
-  for (int i = 0; i < n; ++i) text += std::to_string(i % 50) + " " + std::to_string(i / 50) + " 0\r\n";
+  for (int i = 0; i < n; ++i)
+    text += std::to_string(i % 50) + " " + std::to_string(i / 50) + " 0\r\n";
   return text + "\r\nFACES:\r\n1 2 52\r\n\r\n";
 }
 
@@ -28,9 +29,14 @@ std::string ManyFaces(int n) {
 }  // namespace
 
 TEST(ToolCliTest, HelpGoesToStandardOutputWithExitCodeZero) {
-  const std::vector<std::vector<std::string>> asks = {
-      {"--help"}, {"-h"}, {"help"}, {"help", "convert"}, {"convert", "--help"},
-      {"check", "-h"}, {"info", "--help"}, {"check", "any.xyz", "--help"}};
+  const std::vector<std::vector<std::string>> asks = {{"--help"},
+                                                      {"-h"},
+                                                      {"help"},
+                                                      {"help", "convert"},
+                                                      {"convert", "--help"},
+                                                      {"check", "-h"},
+                                                      {"info", "--help"},
+                                                      {"check", "any.xyz", "--help"}};
   for (const auto& ask : asks) {
     const RunResult result = Tool(ask);
     EXPECT_EQ(result.exitCode, 0) << ask[0];
@@ -52,8 +58,10 @@ TEST(ToolCliTest, MistakesInTheCommandLineExitWithTwoAndSayWhat) {
       {{"convert"}, "IN and OUT.xyz are both needed"},
       {{"convert", "in.obj"}, "IN and OUT.xyz are both needed"},
       {{"convert", "a", "b", "c"}, "only IN and OUT.xyz"},
-      {{"convert", "--faces", "0", "in.obj", "out.xyz"}, "--faces needs a whole number from 1 to 800"},
-      {{"convert", "--faces=801", "in.obj", "out.xyz"}, "--faces needs a whole number from 1 to 800"},
+      {{"convert", "--faces", "0", "in.obj", "out.xyz"},
+       "--faces needs a whole number from 1 to 800"},
+      {{"convert", "--faces=801", "in.obj", "out.xyz"},
+       "--faces needs a whole number from 1 to 800"},
       {{"convert", "--faces", "many", "in.obj", "out.xyz"}, "not \"many\""},
       {{"convert", "in.obj", "out.xyz", "--faces"}, "--faces needs a value"},
       {{"convert", "--up", "w", "in.obj", "out.xyz"}, "--up needs x, y, z"},
@@ -81,9 +89,9 @@ TEST(ToolCliTest, OptionsMayFollowTheOperandsAndDoubleDashEndsThem) {
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_NE(unknown.err.find("unknown option --odd.xyz"), std::string::npos) << unknown.err;
   EXPECT_EQ(Tool({"check", dashed, "--no-run"}).exitCode, 0);
-  const RunResult result = RunProgram(
-      {.program = "facetor_tool", .arguments = {"check", "--no-run", "--", "--odd.xyz"},
-       .directory = directory});
+  const RunResult result = RunProgram({.program = "facetor_tool",
+                                       .arguments = {"check", "--no-run", "--", "--odd.xyz"},
+                                       .directory = directory});
   EXPECT_EQ(result.exitCode, 0) << result.out;
 }
 
@@ -97,102 +105,157 @@ TEST(ToolCheckTest, ReportsEachFindingWithItsLine) {
     std::vector<std::string> said;
   } cases[] = {
       {"clean", Tetrahedron(), {}, 0, {"no program stops on it\n"}},
-      {"no headers", Crlf({"hello"}), {}, 1,
+      {"no headers",
+       Crlf({"hello"}),
+       {},
+       1,
        {":1: error: every program ends with \"this is no object file\": the file ends before a "
         "\"POINTS:\" line"}},
-      {"line feeds only", "t\nPOINTS:\n1 2 3\n\nFACES:\n1 1 1\n\n", {}, 1,
+      {"line feeds only",
+       "t\nPOINTS:\n1 2 3\n\nFACES:\n1 1 1\n\n",
+       {},
+       1,
        {"\"this is no object file\"", "its lines end with LF alone"}},
-      {"header last", Crlf({"t"}) + "POINTS:", {}, 1,
+      {"header last",
+       Crlf({"t"}) + "POINTS:",
+       {},
+       1,
        {":2: error: every program ends with \"this is no object file\": the \"POINTS:\" line is "
         "the last thing in the file"}},
-      {"too many points", ManyPoints(701), {}, 1,
+      {"too many points",
+       ManyPoints(701),
+       {},
+       1,
        {":703: error: facetor and facetor_demo end with \"very much points\": more than 700 "
         "points; facetor_flat holds 1200",
         "facetor_flat shows it for 360 frames without an error"}},
-      {"too many points for facetor_flat only", ManyPoints(701), {"--flat"}, 0,
+      {"too many points for facetor_flat only",
+       ManyPoints(701),
+       {"--flat"},
+       0,
        {"facetor_flat shows it"}},
-      {"far too many points", ManyPoints(1201), {"--flat"}, 1,
+      {"far too many points",
+       ManyPoints(1201),
+       {"--flat"},
+       1,
        {":1203: error: facetor_flat ends with \"very much points\": more than 1200 points\n"}},
-      {"too many faces", ManyFaces(801), {}, 1,
+      {"too many faces",
+       ManyFaces(801),
+       {},
+       1,
        {":808: error: every program ends with \"very much polygons\": more than 800 faces"}},
-      {"malformed number", Crlf({"t", "POINTS:", "1 2 3", "4 1.5 6", "", "FACES:", ""}), {}, 1,
+      {"malformed number",
+       Crlf({"t", "POINTS:", "1 2 3", "4 1.5 6", "", "FACES:", ""}),
+       {},
+       1,
        {":4: error: every program stops while loading with \"Runtime error 106 at line 4 of the "
         "object file.\": a coordinate that is not a whole number in \"4 1.5 6\""}},
-      {"no empty line after the points", Crlf({"t", "POINTS:", "1 2 3", "FACES:", "1 1 1", ""}),
-       {}, 1, {":4: error:", "106", "the points need an empty line after them"}},
-      {"coordinate beyond 16 bits", Crlf({"t", "POINTS:", "40000 0 0", "", "FACES:", ""}), {}, 1,
+      {"no empty line after the points",
+       Crlf({"t", "POINTS:", "1 2 3", "FACES:", "1 1 1", ""}),
+       {},
+       1,
+       {":4: error:", "106", "the points need an empty line after them"}},
+      {"coordinate beyond 16 bits",
+       Crlf({"t", "POINTS:", "40000 0 0", "", "FACES:", ""}),
+       {},
+       1,
        {":3: error: every program stops while loading with \"Runtime error 201 at line 3"}},
       {"face number 0",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 2",
-             "1 3 0", ""}),
-       {}, 1,
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 2", "1 3 0",
+             ""}),
+       {},
+       1,
        {":9: error: face 2 names point 0, which no record holds: every program stops at start-up "
         "with run-time error 201"}},
       {"face number beyond the points",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 2",
-             "1 3 9", ""}),
-       {}, 0,
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 2", "1 3 9",
+             ""}),
+       {},
+       0,
        {":9: warning: face 2 names point 9 but the file gives 3 points: in every program the "
         "face's normal takes (0, 0, 0) for it, and that corner is drawn at the top-left pixel"}},
       {"face number beyond the smaller record",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 701",
-             ""}),
-       {}, 1,
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 701", ""}),
+       {},
+       1,
        {":8: error: face 1 names point 701, which no record holds: facetor and facetor_demo stop",
         ":8: warning: face 1 names point 701 but the file gives 3 points: in facetor_flat"}},
       {"face number beyond the smaller record, for facetor_flat",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 701",
-             ""}),
-       {"--flat"}, 0, {":8: warning: face 1 names point 701"}},
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "", "FACES:", "1 3 701", ""}),
+       {"--flat"},
+       0,
+       {":8: warning: face 1 names point 701"}},
       {"unused point",
        Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "5 5 5", "",
              "FACES:", "1 3 2", "1 4 3", "1 2 4", "2 3 4", ""}),
-       {}, 0, {":7: warning: point 5 is in no face"}},
+       {},
+       0,
+       {":7: warning: point 5 is in no face"}},
       {"point named twice",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "", "FACES:", "1 2 2", ""}), {}, 0,
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "", "FACES:", "1 2 2", ""}),
+       {},
+       0,
        {":7: warning: face 1 names point 2 twice: it has no area"}},
       {"corners on one line",
-       Crlf({"t", "POINTS:", "0 0 0", "10 10 10", "20 20 20", "", "FACES:", "1 2 3", ""}), {}, 0,
+       Crlf({"t", "POINTS:", "0 0 0", "10 10 10", "20 20 20", "", "FACES:", "1 2 3", ""}),
+       {},
+       0,
        {":8: warning: face 1 has its corners on one line"}},
       {"repeated face",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "", "FACES:",
-             "1 3 2", "1 4 3", "1 2 4", "2 3 4", "3 2 1", ""}),
-       {}, 0, {":13: warning: face 5 repeats face 1 (line 9)"}},
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "",
+             "FACES:", "1 3 2", "1 4 3", "1 2 4", "2 3 4", "3 2 1", ""}),
+       {},
+       0,
+       {":13: warning: face 5 repeats face 1 (line 9)"}},
       {"one face turned",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "", "FACES:",
-             "1 3 2", "1 4 3", "1 2 4", "2 4 3", ""}),
-       {}, 0,
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "",
+             "FACES:", "1 3 2", "1 4 3", "1 2 4", "2 4 3", ""}),
+       {},
+       0,
        {":12: warning: face 4 runs edge 2-4 the same way as face 3 (line 11): the winding is "
         "inconsistent there"}},
       {"open",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "", "FACES:",
-             "1 3 2", "1 4 3", "1 2 4", ""}),
-       {}, 0, {":9: warning: edge 3-2 of face 1 has no face running it the other way"}},
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "",
+             "FACES:", "1 3 2", "1 4 3", "1 2 4", ""}),
+       {},
+       0,
+       {":9: warning: edge 3-2 of face 1 has no face running it the other way"}},
       {"warnings with --strict",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "", "FACES:",
-             "1 3 2", "1 4 3", "1 2 4", ""}),
-       {"--strict"}, 1, {"no program stops on it, 3 warnings"}},
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "",
+             "FACES:", "1 3 2", "1 4 3", "1 2 4", ""}),
+       {"--strict"},
+       1,
+       {"no program stops on it, 3 warnings"}},
       {"inside out",
-       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "", "FACES:",
-             "1 2 3", "1 3 4", "1 4 2", "2 4 3", ""}),
-       {}, 0, {":8: warning: the faces run anticlockwise seen from outside"}},
+       Crlf({"t", "POINTS:", "40 40 40", "-40 -40 40", "-40 40 -40", "40 -40 -40", "",
+             "FACES:", "1 2 3", "1 3 4", "1 4 2", "2 4 3", ""}),
+       {},
+       0,
+       {":8: warning: the faces run anticlockwise seen from outside"}},
       {"normal beyond 16 bits",
-       Crlf({"t", "POINTS:", "0 0 0", "200 0 0", "0 200 0", "", "FACES:", "1 3 2", ""}), {}, 1,
+       Crlf({"t", "POINTS:", "0 0 0", "200 0 0", "0 200 0", "", "FACES:", "1 3 2", ""}),
+       {},
+       1,
        {":8: error: the normal of face 1 leaves 16 bits ((P2 - P1).y * (P3 - P1).x = 40000): "
         "every program stops at start-up with run-time error 215"}},
       {"face too large on the screen",
        Crlf({"t", "POINTS:", "0 0 -150", "170 0 -150", "0 170 -150", "", "FACES:", "1 3 2", ""}),
-       {}, 1,
+       {},
+       1,
        {":8: error: facetor stops in frame 1 (angles 1, 2, 1) with \"Runtime error 215 at ",
         ":8: error: facetor_flat stops in frame 1", "face 1 is too large on the screen",
         "facetor_demo as cube.xyz shows it for 360 frames without an error"}},
       {"point reaching the eye plane late",
-       Crlf({"t", "POINTS:", "10 10 10", "-10 -10 10", "-10 10 -10", "0 0 450", "", "FACES:",
-             "1 3 2", ""}),
-       {}, 1,
+       Crlf({"t", "POINTS:", "10 10 10", "-10 -10 10", "-10 10 -10", "0 0 450", "",
+             "FACES:", "1 3 2", ""}),
+       {},
+       1,
        {":6: error: facetor stops in frame 158 (angles 158, 316, 158) with \"Runtime error 200 at",
         "point 4 lies in the eye plane there"}},
-      {"no faces", Crlf({"t", "POINTS:", "", "FACES:", ""}), {}, 0,
+      {"no faces",
+       Crlf({"t", "POINTS:", "", "FACES:", ""}),
+       {},
+       0,
        {":4: warning: the file has no faces"}},
   };
   for (const Case& c : cases) {
@@ -213,9 +276,9 @@ TEST(ToolCheckTest, ReportsEachFindingWithItsLine) {
 
 // The frame check names reports must be the frame in which the real program stops.
 TEST(ToolCheckTest, TheReportedFrameIsTheOneInWhichTheProgramStops) {
-  const std::string late = WriteTempFile(
-      Crlf({"t", "POINTS:", "10 10 10", "-10 -10 10", "-10 10 -10", "0 0 450", "", "FACES:",
-            "1 3 2", ""}));
+  const std::string late =
+      WriteTempFile(Crlf({"t", "POINTS:", "10 10 10", "-10 -10 10", "-10 10 -10", "0 0 450", "",
+                          "FACES:", "1 3 2", ""}));
   const std::string far = WriteTempFile(
       Crlf({"t", "POINTS:", "0 0 10730", "6 0 10730", "0 6 10730", "", "FACES:", "1 3 2", ""}));
   struct Case {
@@ -234,8 +297,8 @@ TEST(ToolCheckTest, TheReportedFrameIsTheOneInWhichTheProgramStops) {
               std::string::npos)
         << report;
     for (long frames : {c.frame - 1, c.frame}) {
-      RunRequest request{.environment = {"FACETOR_DISPLAY=headless",
-                                         "FACETOR_FRAMES=" + std::to_string(frames)}};
+      RunRequest request{
+          .environment = {"FACETOR_DISPLAY=headless", "FACETOR_FRAMES=" + std::to_string(frames)}};
       if (c.program == "facetor") {
         request.program = "facetor";
         request.arguments = {c.file};
@@ -244,7 +307,8 @@ TEST(ToolCheckTest, TheReportedFrameIsTheOneInWhichTheProgramStops) {
         request.directory = TempDirectory();
         const std::string bytes = ReadFileBytes(c.file);
         WriteFileIn(request.directory, "cube.xyz", c.program == "cube.xyz" ? bytes : Tetrahedron());
-        WriteFileIn(request.directory, "thing.xyz", c.program == "thing.xyz" ? bytes : Tetrahedron());
+        WriteFileIn(request.directory, "thing.xyz",
+                    c.program == "thing.xyz" ? bytes : Tetrahedron());
       }
       EXPECT_EQ(RunProgram(request).exitCode, frames == c.frame ? c.code : 0)
           << c.program << " " << frames;
@@ -268,10 +332,10 @@ TEST(ToolCheckTest, EveryObjectOfTheGalleryPasses) {
 TEST(ToolInfoTest, ShowsCountsBoundsTheLargestFaceAndWhoShowsIt) {
   const RunResult cube = Tool({"info", std::string(FACETOR_DATA_DIR) + "/cube.xyz"});
   EXPECT_EQ(cube.exitCode, 0) << cube.out;
-  for (const char* said : {"points: 8 (lines 3 to 10), faces: 12", "bounds: x -50..50",
-                           "largest face: face ", "facetor: shows it for 360 frames",
-                           "facetor_flat: shows it", "facetor_demo as cube.xyz: shows it",
-                           "facetor_demo as thing.xyz: shows it"})
+  for (const char* said :
+       {"points: 8 (lines 3 to 10), faces: 12", "bounds: x -50..50", "largest face: face ",
+        "facetor: shows it for 360 frames", "facetor_flat: shows it",
+        "facetor_demo as cube.xyz: shows it", "facetor_demo as thing.xyz: shows it"})
     EXPECT_NE(cube.out.find(said), std::string::npos) << said << "\n" << cube.out;
 
   const RunResult many = Tool({"info", WriteTempFile(ManyPoints(701))});

@@ -36,7 +36,8 @@ std::string Obj(const std::vector<std::array<double, 3>>& points,
                 const std::vector<std::vector<int>>& faces) {
   std::string text = "# made by the test\n";
   for (const auto& p : points)
-    text += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+    text += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) +
+            "\n";
   for (const auto& f : faces) {
     text += "f";
     for (int v : f) text += " " + std::to_string(v);
@@ -48,7 +49,8 @@ std::string Obj(const std::vector<std::array<double, 3>>& points,
 // A regular tetrahedron; outward lists its faces anticlockwise seen from outside, as the mesh
 // formats do.
 std::string TetrahedronObj(bool outward) {
-  const std::vector<std::array<double, 3>> points = {{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
+  const std::vector<std::array<double, 3>> points = {
+      {1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
   if (outward) return Obj(points, {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}});
   return Obj(points, {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}});
 }
@@ -61,7 +63,8 @@ std::string SphereObj(int rings, int segments) {
     const double theta = std::numbers::pi * r / rings;
     for (int s = 0; s < segments; ++s) {
       const double phi = 2 * std::numbers::pi * s / segments;
-      points.push_back({std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
+      points.push_back(
+          {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
     }
   }
   points.push_back({0, -1, 0});
@@ -69,7 +72,8 @@ std::string SphereObj(int rings, int segments) {
   auto at = [segments](int ring, int s) { return 2 + (ring - 1) * segments + (s % segments); };
   for (int s = 0; s < segments; ++s) {
     faces.push_back({1, at(1, s + 1), at(1, s)});
-    for (int r = 1; r + 1 < rings; ++r) faces.push_back({at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
+    for (int r = 1; r + 1 < rings; ++r)
+      faces.push_back({at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
     faces.push_back({bottom, at(rings - 1, s), at(rings - 1, s + 1)});
   }
   return Obj(points, faces);
@@ -91,7 +95,8 @@ void ExpectGoodObject(const Converted& converted, bool flatOnly = false) {
 
 // The largest minus the smallest coordinate on each axis.
 std::array<std::int64_t, 3> Extent(const ObjectFile& file) {
-  std::array<std::int64_t, 3> lo{INT64_MAX, INT64_MAX, INT64_MAX}, hi{INT64_MIN, INT64_MIN, INT64_MIN};
+  std::array<std::int64_t, 3> lo{INT64_MAX, INT64_MAX, INT64_MAX},
+      hi{INT64_MIN, INT64_MIN, INT64_MIN};
   for (const auto& p : file.points) {
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], p[k]);
@@ -151,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RealMesh{"PLY/Wuson.ply", false}),
     [](const testing::TestParamInfo<RealMesh>& info) {
       std::string name = info.param.path;
-      std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
       return name;
     });
 
@@ -169,9 +175,9 @@ TEST(ToolConvertTest, ClosedMeshesComeOutWoundClockwiseFromOutsideEitherWayIn) {
 TEST(ToolConvertTest, AxesBecomeTheEnginesWithZTowardsTheViewerMirrored) {
   // Lengths 2, 3 and 4 along x, y and z tell the axes apart; the point out along z ends up
   // nearest the viewer, at the smallest z, with the smallest x and y.
-  const std::string in = WriteTempFile(
-      Obj({{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}}, {{1, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}}),
-      "corner.obj");
+  const std::string in = WriteTempFile(Obj({{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}},
+                                           {{1, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}}),
+                                       "corner.obj");
   struct Case {
     std::vector<std::string> options;
     std::array<double, 3> lengths;  // of the output's extent, in proportion
@@ -215,7 +221,8 @@ TEST(ToolConvertTest, AnOpenMeshKeepsTheSourcesWindingAndSaysItIsAGuess) {
 
 TEST(ToolConvertTest, WeldsCopiesAndDropsFacesWithoutAreaOrRepeated) {
   // An ASCII STL gives every facet its own corners; one facet is flat, one repeats another.
-  const std::array<std::array<int, 3>, 4> corners = {{{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}}};
+  const std::array<std::array<int, 3>, 4> corners = {
+      {{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}}};
   const int facets[][3] = {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}, {0, 0, 1}, {0, 2, 1}};
   std::string stl = "solid test\n";
   for (const auto& facet : facets) {
@@ -240,8 +247,14 @@ TEST(ToolConvertTest, WeldsCopiesAndDropsFacesWithoutAreaOrRepeated) {
 TEST(ToolConvertTest, LongFacesAreSplitSoThatTheObjectStillShowsLarge) {
   // A 2 x 2 x 0.2 slab of twelve triangles: at full size its broad faces overflow the engine.
   const Converted converted = Convert(WriteTempFile(
-      Obj({{-1, -1, -.1}, {1, -1, -.1}, {1, 1, -.1}, {-1, 1, -.1}, {-1, -1, .1}, {1, -1, .1},
-           {1, 1, .1}, {-1, 1, .1}},
+      Obj({{-1, -1, -.1},
+           {1, -1, -.1},
+           {1, 1, -.1},
+           {-1, 1, -.1},
+           {-1, -1, .1},
+           {1, -1, .1},
+           {1, 1, .1},
+           {-1, 1, .1}},
           {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}}),
       "slab.obj"));
   ExpectGoodObject(converted);
@@ -291,7 +304,9 @@ TEST(ToolConvertTest, FlatAllowsTheLargerRecordOfFacetorFlat) {
 
 TEST(ToolConvertTest, NoTitleBreaksTheFile) {
   const std::string directory = TempDirectory();
-  const std::string nasty = "a\rPOINTS:\r\n\x1a" "FACES:\n";
+  const std::string nasty =
+      "a\rPOINTS:\r\n\x1a"
+      "FACES:\n";
   const std::string in = WriteFileIn(directory, nasty + ".obj", TetrahedronObj(true));
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"--title", nasty},

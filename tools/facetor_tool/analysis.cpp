@@ -154,8 +154,8 @@ void CheckStartUp(const LoadOutcome& file, const std::vector<const Showing*>& ch
       auto beyond = WithCapacity(loaded, [v](int capacity) { return v >= 1 && v <= capacity; });
       if (!outside.empty()) {
         collect.Add(Severity::Error, face.line, "index",
-                    name + " names point " + std::to_string(v) + ", which no record holds: " +
-                        collect.Act(outside, "stop") +
+                    name + " names point " + std::to_string(v) +
+                        ", which no record holds: " + collect.Act(outside, "stop") +
                         " at start-up with run-time error 201 (computing the face normals)");
         stopping.insert(outside.begin(), outside.end());
       }
@@ -178,17 +178,18 @@ void CheckStartUp(const LoadOutcome& file, const std::vector<const Showing*>& ch
                          [capacity](std::int32_t v) { return v >= 1 && v <= capacity; });
     });
     if (computing.empty()) continue;
-    const NormalCheck normal = CheckNormal(PointAt(file, face.vertex[0]),
-                                           PointAt(file, face.vertex[1]),
-                                           PointAt(file, face.vertex[2]));
+    const NormalCheck normal =
+        CheckNormal(PointAt(file, face.vertex[0]), PointAt(file, face.vertex[1]),
+                    PointAt(file, face.vertex[2]));
     if (normal.fits) continue;
     collect.Add(Severity::Error, face.line, "normal",
                 "the normal of " + name + " leaves 16 bits (" + normal.overflow + "): " +
                     collect.Act(computing, "stop") + " at start-up with run-time error 215");
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-      const bool computes = std::find(computing.begin(), computing.end(), chosen[i]) !=
-                            computing.end();
-      if (computes && !stops[i]) stops[i] = "stops at start-up with run-time error 215 (" + stop + ")";
+      const bool computes =
+          std::find(computing.begin(), computing.end(), chosen[i]) != computing.end();
+      if (computes && !stops[i])
+        stops[i] = "stops at start-up with run-time error 215 (" + stop + ")";
     }
   }
   for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -221,7 +222,7 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
   };
   std::vector<std::size_t> solid;  // faces that take part in the edge checks
   std::map<std::array<std::int32_t, 3>, std::size_t> firstOf;  // faces turned to start lowest
-  bool wholeMesh = true;           // every face names three points of the file
+  bool wholeMesh = true;  // every face names three points of the file
   for (std::size_t f = 0; f < file.faces.size(); ++f) {
     const ScannedFace& face = file.faces[f];
     const auto& v = face.vertex;
@@ -246,8 +247,9 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
     const Point3 n = Cross(PointAt(file, v[0]), PointAt(file, v[1]), PointAt(file, v[2]));
     if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
       collect.Add(Severity::Warning, face.line, "degenerate",
-                  name + " has its corners on one line: it has no area and its normal is "
-                         "(0, 0, 0)");
+                  name +
+                      " has its corners on one line: it has no area and its normal is "
+                      "(0, 0, 0)");
     }
     std::array<std::int32_t, 3> turned = v;
     std::rotate(turned.begin(), std::min_element(turned.begin(), turned.end()), turned.end());
@@ -282,8 +284,7 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
         const ScannedFace& first = file.faces[same.front()];
         collect.Add(Severity::Warning, face.line, "winding",
                     name + " runs edge " + edge + " the same way as face " +
-                        std::to_string(same.front() + 1) + " (line " +
-                        std::to_string(first.line) +
+                        std::to_string(same.front() + 1) + " (line " + std::to_string(first.line) +
                         "): the winding is inconsistent there");
       }
       if (!edges.contains(key(v, u))) {
@@ -309,8 +310,7 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
                 "the faces run anticlockwise seen from outside (the enclosed volume comes out "
                 "negative): the programs show the inside of the object");
   } else if (volume6 == 0) {
-    collect.Add(Severity::Note, file.facesHeaderLine, "orientation",
-                "the faces enclose no volume");
+    collect.Add(Severity::Note, file.facesHeaderLine, "orientation", "the faces enclose no volume");
   }
 }
 
@@ -364,8 +364,8 @@ void CheckFrames(const std::string& path, const LoadOutcome& file,
       collect.Add(Severity::Note, 0, "run", name + " " + verdict.summary);
     } else {
       std::string output = outcome.output.substr(0, outcome.output.find('\n'));
-      verdict.summary = "ended after " + Plural(outcome.framesShown, "frame") +
-                        " with exit code " + std::to_string(outcome.exitCode);
+      verdict.summary = "ended after " + Plural(outcome.framesShown, "frame") + " with exit code " +
+                        std::to_string(outcome.exitCode);
       collect.Add(Severity::Error, 0, "run",
                   name + " " + verdict.summary + (output.empty() ? "" : ": " + Quoted(output)));
     }

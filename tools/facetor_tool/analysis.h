@@ -25,10 +25,10 @@ struct Finding {
 struct Verdict {
   const Showing* showing;
   bool loads = false;
-  bool startsUp = false;   // loaded and past the face normals
-  bool ran = false;        // the real program was run
-  bool shows = false;      // it ran every frame without a stop
-  std::string summary;     // one line: what it does with the file
+  bool startsUp = false;  // loaded and past the face normals
+  bool ran = false;       // the real program was run
+  bool shows = false;     // it ran every frame without a stop
+  std::string summary;    // one line: what it does with the file
 };
 
 struct AnalysisOptions {
@@ -38,7 +38,7 @@ struct AnalysisOptions {
 };
 
 struct Analysis {
-  LoadOutcome file;  // everything in the file, read without capacity limits
+  LoadOutcome file;       // everything in the file, read without capacity limits
   bool readable = false;  // the lenient read got through the whole file
   std::vector<Finding> findings;
   std::vector<Verdict> verdicts;

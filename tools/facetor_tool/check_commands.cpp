@@ -92,11 +92,11 @@ constexpr int ListedPerKind = 10;
 // The words for a kind of finding, for the line that counts those left out.
 std::string KindWords(const std::string& kind) {
   static const std::map<std::string, std::string> words = {
-      {"load", "loader findings"},       {"index", "face numbers outside the points"},
-      {"normal", "normal overflows"},    {"degenerate", "faces without area"},
-      {"unused", "unused points"},       {"winding", "edges run the same way twice"},
-      {"open", "open edges"},            {"orientation", "orientation findings"},
-      {"run", "run findings"},           {"faces", "face findings"},
+      {"load", "loader findings"},    {"index", "face numbers outside the points"},
+      {"normal", "normal overflows"}, {"degenerate", "faces without area"},
+      {"unused", "unused points"},    {"winding", "edges run the same way twice"},
+      {"open", "open edges"},         {"orientation", "orientation findings"},
+      {"run", "run findings"},        {"faces", "face findings"},
       {"repeated", "repeated faces"}};
   auto at = words.find(kind);
   return at != words.end() ? at->second : kind;
@@ -117,9 +117,8 @@ const char* SeverityWord(Severity severity) {
 // Reports a usage mistake of a command with its usage line; gives the usage exit code.
 int UsageMistake(const std::string& command, const std::string& message, const char* help) {
   const std::string text(help);
-  std::fprintf(stderr, "facetor_tool %s: %s\n%s\nTry 'facetor_tool %s --help'.\n",
-               command.c_str(), message.c_str(), text.substr(0, text.find('\n')).c_str(),
-               command.c_str());
+  std::fprintf(stderr, "facetor_tool %s: %s\n%s\nTry 'facetor_tool %s --help'.\n", command.c_str(),
+               message.c_str(), text.substr(0, text.find('\n')).c_str(), command.c_str());
   return ExitUsage;
 }
 
@@ -171,9 +170,10 @@ void PrintShape(const Analysis& analysis) {
       }
       radius = std::max(radius, std::sqrt(square));
     }
-    std::printf("  bounds: x %d..%d, y %d..%d, z %d..%d; farthest point %s from (0, 0, 0), "
-                "the centre the programs turn it about\n",
-                lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], Number1(radius).c_str());
+    std::printf(
+        "  bounds: x %d..%d, y %d..%d, z %d..%d; farthest point %s from (0, 0, 0), "
+        "the centre the programs turn it about\n",
+        lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], Number1(radius).c_str());
   }
   // The largest face by area, among those that name points of the file.
   double largest = -1;
@@ -181,7 +181,8 @@ void PrintShape(const Analysis& analysis) {
   std::array<double, 3> edges{};
   for (std::size_t f = 0; f < file.faces.size(); ++f) {
     const auto& v = file.faces[f].vertex;
-    if (std::any_of(v.begin(), v.end(), [n](std::int32_t i) { return i < 1 || std::size_t(i) > n; }))
+    if (std::any_of(v.begin(), v.end(),
+                    [n](std::int32_t i) { return i < 1 || std::size_t(i) > n; }))
       continue;
     std::array<std::array<double, 3>, 3> p{};
     for (int k = 0; k < 3; ++k)
@@ -214,8 +215,8 @@ void PrintShape(const Analysis& analysis) {
     if (kind == "run") continue;
     mesh += (mesh.empty() ? "" : ", ") + std::to_string(count) + " " + KindWords(kind);
   }
-  std::printf("  mesh: %s\n", mesh.empty() ? "closed, every face clockwise seen from outside"
-                                            : mesh.c_str());
+  std::printf("  mesh: %s\n",
+              mesh.empty() ? "closed, every face clockwise seen from outside" : mesh.c_str());
 }
 
 }  // namespace
@@ -258,7 +259,8 @@ int CheckCommand(const std::vector<std::string>& words) {
     warnings += finding.severity == Severity::Warning;
   }
   const std::string warned =
-      warnings == 0 ? "" : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+      warnings == 0 ? ""
+                    : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
   if (errors > 0) {
     std::printf("%s: %zu %s%s\n", name.c_str(), errors, errors == 1 ? "error" : "errors",
                 warned.c_str());

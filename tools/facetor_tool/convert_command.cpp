@@ -123,9 +123,14 @@ std::string FirstError(const Analysis& analysis) {
 int ConvertCommand(const std::vector<std::string>& words) {
   ConvertOptions options;
   try {
-    const CommandLine line = ParseCommandLine(
-        words, {{"--help", false}, {"--faces", true}, {"--flat", false}, {"--up", true},
-                {"--radius", true}, {"--title", true}, {"--progress", false}, {"--no-run", false}});
+    const CommandLine line = ParseCommandLine(words, {{"--help", false},
+                                                      {"--faces", true},
+                                                      {"--flat", false},
+                                                      {"--up", true},
+                                                      {"--radius", true},
+                                                      {"--title", true},
+                                                      {"--progress", false},
+                                                      {"--no-run", false}});
     if (line.Has("--help")) {
       std::fputs(HelpText("convert").c_str(), stdout);
       return ExitOk;
@@ -174,7 +179,8 @@ int ConvertCommand(const std::vector<std::string>& words) {
     fit = FitMesh(mesh, goal);
     if (fit.mesh.faces.empty()) {
       progress.Finish();
-      return Fail("cannot convert " + Printable(options.in) + ": no face keeps an area on the grid");
+      return Fail("cannot convert " + Printable(options.in) +
+                  ": no face keeps an area on the grid");
     }
     const std::string counts = std::to_string(fit.mesh.faces.size()) + " faces, " +
                                std::to_string(fit.mesh.points.size()) + " points (from " +
@@ -222,13 +228,14 @@ int ConvertCommand(const std::vector<std::string>& words) {
                         std::to_string(pointsIn) + " points in; " +
                         std::to_string(fit.mesh.faces.size()) + " faces, " +
                         std::to_string(fit.mesh.points.size()) + " points out";
-  if (reduction.reduced) summary += " (simplified, deviation " + Fixed(reduction.error * 100, 2) + "%)";
+  if (reduction.reduced)
+    summary += " (simplified, deviation " + Fixed(reduction.error * 100, 2) + "%)";
   summary += "; scale " + ScaleText(fit.scale) + ", radius " + Fixed(fit.radius, 1);
   if (fit.faceLimited) summary += " (held down by the largest faces)";
   if (fit.splits > 0) summary += ", " + std::to_string(fit.splits) + " edges split";
   summary += "; " + orientation.Phrase();
-  summary += options.run ? (flatOnly ? "; runs in facetor_flat" : "; runs in every program")
-                         : "; not run";
+  summary +=
+      options.run ? (flatOnly ? "; runs in facetor_flat" : "; runs in every program") : "; not run";
   summary += " -> " + Printable(options.out);
   std::printf("%s\n", summary.c_str());
   return ExitOk;

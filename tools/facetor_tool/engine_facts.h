@@ -35,9 +35,17 @@ struct Showing {
 inline const Showing Showings[] = {
     {Program::Facetor, "facetor", nullptr, MaxPointsGouraud, {0, 0, 0}, {1, 2, 1}},
     {Program::FacetorFlat, "facetor_flat", nullptr, MaxPointsFlat, {0, 0, 0}, {1, 2, 1}},
-    {Program::Demo, "facetor_demo as cube.xyz", "cube.xyz", MaxPointsGouraud, {10, 50, 200},
+    {Program::Demo,
+     "facetor_demo as cube.xyz",
+     "cube.xyz",
+     MaxPointsGouraud,
+     {10, 50, 200},
      {1, 2, 1}},
-    {Program::Demo, "facetor_demo as thing.xyz", "thing.xyz", MaxPointsGouraud, {-100, -50, 200},
+    {Program::Demo,
+     "facetor_demo as thing.xyz",
+     "thing.xyz",
+     MaxPointsGouraud,
+     {-100, -50, 200},
      {3, 2, 3}},
 };
 
@@ -53,8 +61,7 @@ inline std::vector<const Showing*> ShowingsFor(bool flatOnly) {
 // 1..360 once it passes 360.
 inline std::array<int, 3> AnglesAt(const std::array<int, 3>& spin, long frame) {
   std::array<int, 3> angles{};
-  for (int k = 0; k < 3; ++k)
-    angles[k] = static_cast<int>((frame * spin[k] - 1) % 360 + 1);
+  for (int k = 0; k < 3; ++k) angles[k] = static_cast<int>((frame * spin[k] - 1) % 360 + 1);
   return angles;
 }
 

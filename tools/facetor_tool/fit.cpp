@@ -47,9 +47,8 @@ bool OrderCorners(const IntMesh& mesh, Triangle& face, const std::vector<double>
   double bestBound = std::numeric_limits<double>::infinity();
   for (int r = 0; r < 3; ++r) {
     const Triangle turned{face[r], face[(r + 1) % 3], face[(r + 2) % 3]};
-    const NormalCheck normal = CheckNormal(Wide(mesh.points[turned[0]]),
-                                           Wide(mesh.points[turned[1]]),
-                                           Wide(mesh.points[turned[2]]));
+    const NormalCheck normal = CheckNormal(
+        Wide(mesh.points[turned[0]]), Wide(mesh.points[turned[1]]), Wide(mesh.points[turned[2]]));
     if (!normal.fits) continue;
     const double bound = FaceBound(mesh, turned, stretches);
     if (bound < bestBound) {
@@ -104,12 +103,14 @@ Placed Place(const Mesh& mesh, const Vec3& centre, double scale) {
   }
   // Points that only flattened faces used go.
   Mesh shape;
-  for (const auto& p : placed.mesh.points) shape.points.push_back({double(p[0]), double(p[1]), double(p[2])});
+  for (const auto& p : placed.mesh.points)
+    shape.points.push_back({double(p[0]), double(p[1]), double(p[2])});
   shape.faces = placed.mesh.faces;
   DropUnusedPoints(shape);
   placed.mesh.points.clear();
   for (const Vec3& p : shape.points)
-    placed.mesh.points.push_back({static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])});
+    placed.mesh.points.push_back(
+        {static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])});
   placed.mesh.faces = shape.faces;
   return placed;
 }
@@ -174,7 +175,8 @@ Fit FitMesh(Mesh mesh, const FitGoal& goal) {
       std::size_t sharing = 0;
       for (const Triangle& face : mesh.faces)
         for (int k = 0; k < 3; ++k)
-          sharing += (face[k] == u && face[(k + 1) % 3] == v) || (face[k] == v && face[(k + 1) % 3] == u);
+          sharing +=
+              (face[k] == u && face[(k + 1) % 3] == v) || (face[k] == v && face[(k + 1) % 3] == u);
       if (mesh.faces.size() + sharing > goal.maxFaces || UsedPointCount(mesh) + 1 > goal.maxPoints)
         continue;
       SplitEdge(mesh, u, v);

@@ -25,9 +25,9 @@ struct FitGoal {
 
 struct Fit {
   IntMesh mesh;
-  double scale = 0;    // object-file units per source unit
-  double radius = 0;   // reached radius
-  Vec3 centre{};       // the source point that became (0, 0, 0)
+  double scale = 0;           // object-file units per source unit
+  double radius = 0;          // reached radius
+  Vec3 centre{};              // the source point that became (0, 0, 0)
   std::size_t splits = 0;     // edges split to let the scale grow
   std::size_t collapsed = 0;  // faces lost to the integer grid
   bool faceLimited = false;   // the face sizes, not the radius, set the scale

@@ -60,8 +60,8 @@ Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
   for (std::size_t i = 0; i < n; ++i) {
     const auto& p = file.points[i].at;
     for (int r = 0; r < 3; ++r) {
-      rotated[i][r] = RoundEven(((showing.position[r] + p[0] * m[r][0]) + p[1] * m[r][1]) +
-                                p[2] * m[r][2]);
+      rotated[i][r] =
+          RoundEven(((showing.position[r] + p[0] * m[r][0]) + p[1] * m[r][1]) + p[2] * m[r][2]);
       if (!Fits16(rotated[i][r]))
         return AtPoint(file, i, "turns to a coordinate " + std::to_string(rotated[i][r]));
     }
@@ -74,8 +74,7 @@ Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
     const std::int64_t numerator[2] = {rotated[i][0], -rotated[i][1]};
     for (int k = 0; k < 2; ++k) {
       screen[i][k] = centre[k] + RoundEven(static_cast<long double>(numerator[k] * Focal) / d);
-      if (!Fits16(screen[i][k]))
-        return AtPoint(file, i, "projects beyond the 16-bit screen range");
+      if (!Fits16(screen[i][k])) return AtPoint(file, i, "projects beyond the 16-bit screen range");
     }
   }
   for (std::size_t f = 0; f < file.faces.size(); ++f) {
@@ -93,9 +92,9 @@ Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
     const std::int64_t values[] = {a, b, c, d, a * b, c * d, a * b - c * d};
     for (std::int64_t value : values) {
       if (!Fits16(value)) {
-        return AtFace(file, f,
-                      "is too large on the screen: its back-face test reaches " +
-                          std::to_string(value));
+        return AtFace(
+            file, f,
+            "is too large on the screen: its back-face test reaches " + std::to_string(value));
       }
     }
   }

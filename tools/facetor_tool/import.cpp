@@ -118,12 +118,11 @@ std::optional<Imported> ImportHere(const std::string& path, UpAxis up, Progress&
   Assimp::Importer importer;
   importer.SetProgressHandler(new ImportProgress(progress));
   // Only the places matter: leave out everything else the formats carry.
-  importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS,
-                              aiComponent_NORMALS | aiComponent_TANGENTS_AND_BITANGENTS |
-                                  aiComponent_COLORS | aiComponent_TEXCOORDS |
-                                  aiComponent_BONEWEIGHTS | aiComponent_ANIMATIONS |
-                                  aiComponent_TEXTURES | aiComponent_LIGHTS |
-                                  aiComponent_CAMERAS | aiComponent_MATERIALS);
+  importer.SetPropertyInteger(
+      AI_CONFIG_PP_RVC_FLAGS,
+      aiComponent_NORMALS | aiComponent_TANGENTS_AND_BITANGENTS | aiComponent_COLORS |
+          aiComponent_TEXCOORDS | aiComponent_BONEWEIGHTS | aiComponent_ANIMATIONS |
+          aiComponent_TEXTURES | aiComponent_LIGHTS | aiComponent_CAMERAS | aiComponent_MATERIALS);
   progress.Step("reading " + Printable(path));
   const aiScene* scene = importer.ReadFile(
       path, aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_SortByPType);
@@ -274,8 +273,8 @@ std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress&
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFSIGNALED(status)) {
-    error = "the import library stopped with signal " + std::to_string(WTERMSIG(status)) +
-            " (" + strsignal(WTERMSIG(status)) + ") on it";
+    error = "the import library stopped with signal " + std::to_string(WTERMSIG(status)) + " (" +
+            strsignal(WTERMSIG(status)) + ") on it";
     return std::nullopt;
   }
   std::optional<Imported> imported = Unpack(std::move(text), error);

@@ -18,10 +18,10 @@ enum class UpAxis { PlusX, MinusX, PlusY, MinusY, PlusZ, MinusZ };
 std::optional<UpAxis> ParseUpAxis(const std::string& text);
 
 struct Imported {
-  Mesh mesh;                 // triangles only, in the engine's frame, welded
-  std::size_t faces = 0;     // triangles in the source after triangulation
-  std::size_t corners = 0;   // points of the source's meshes, before welding
-  std::size_t skipped = 0;   // points and lines, which make no faces
+  Mesh mesh;                // triangles only, in the engine's frame, welded
+  std::size_t faces = 0;    // triangles in the source after triangulation
+  std::size_t corners = 0;  // points of the source's meshes, before welding
+  std::size_t skipped = 0;  // points and lines, which make no faces
   CleanCounts cleaned;
 };
 

@@ -86,8 +86,8 @@ CleanCounts Clean(Mesh& mesh) {
   std::vector<std::uint32_t> same(mesh.points.size());
   std::vector<Vec3> welded;
   for (std::size_t i = 0; i < mesh.points.size(); ++i) {
-    auto [at, fresh] = places.try_emplace(KeyOf(mesh.points[i]),
-                                          static_cast<std::uint32_t>(welded.size()));
+    auto [at, fresh] =
+        places.try_emplace(KeyOf(mesh.points[i]), static_cast<std::uint32_t>(welded.size()));
     if (fresh) welded.push_back(mesh.points[i]);
     same[i] = at->second;
   }
@@ -163,7 +163,8 @@ Orientation Orient(Mesh& mesh, bool keepOpen) {
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> edgeFaces;
   edgeFaces.reserve(n * 2);
   for (std::uint32_t f = 0; f < n; ++f)
-    for (int k = 0; k < 3; ++k) edgeFaces[EdgeKey(mesh.faces[f][k], mesh.faces[f][(k + 1) % 3])].push_back(f);
+    for (int k = 0; k < 3; ++k)
+      edgeFaces[EdgeKey(mesh.faces[f][k], mesh.faces[f][(k + 1) % 3])].push_back(f);
   for (const auto& [edge, faces] : edgeFaces) {
     result.borderEdges += faces.size() == 1;
     result.branchEdges += faces.size() > 2;

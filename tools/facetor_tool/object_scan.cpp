@@ -50,9 +50,9 @@ std::optional<Ended> FindHeader(ObjectFileReader& file, const std::string& heade
                                 int& headerLine) {
   for (int count = 1;; ++count) {
     if (count > MaxSearchLines) {
-      return Ended{LoadEnd::Message, "this is no object file", 0, file.Line(),
-                   "no \"" + header + "\" line within " + std::to_string(MaxSearchLines) +
-                       " lines"};
+      return Ended{
+          LoadEnd::Message, "this is no object file", 0, file.Line(),
+          "no \"" + header + "\" line within " + std::to_string(MaxSearchLines) + " lines"};
     }
     const int line = file.Line();
     const std::string text = file.ReadHeaderLine();
@@ -73,8 +73,8 @@ std::optional<Ended> ReadValue(ObjectFileReader& file, int lo, int hi, const cha
                                std::int32_t& value) {
   const std::optional<std::int32_t> read = file.ReadInteger();
   const int line = file.Line();
-  const std::string where = "Runtime error %d at line " + std::to_string(line) +
-                            " of the object file.";
+  const std::string where =
+      "Runtime error %d at line " + std::to_string(line) + " of the object file.";
   auto stop = [&](int code, std::string why) {
     std::string message = where;
     message.replace(message.find("%d"), 2, std::to_string(code));
@@ -90,8 +90,7 @@ std::optional<Ended> ReadValue(ObjectFileReader& file, int lo, int hi, const cha
 }
 
 // The loader's steps after the file is open; an end when it would not complete.
-std::optional<Ended> Load(ObjectFileReader& file, int maxPoints, int maxFaces,
-                          LoadOutcome& out) {
+std::optional<Ended> Load(ObjectFileReader& file, int maxPoints, int maxFaces, LoadOutcome& out) {
   if (auto ended = FindHeader(file, "POINTS:", out.pointsHeaderLine)) return ended;
   while (!file.AtLineEnd()) {
     if (static_cast<int>(out.points.size()) == maxPoints) {
@@ -126,8 +125,7 @@ std::optional<Ended> Load(ObjectFileReader& file, int maxPoints, int maxFaces,
 
 // The whole file as bytes, up to its first Ctrl-Z; nothing when it cannot be read.
 std::optional<std::string> FileBytes(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return std::nullopt;
   std::string bytes;
   char buffer[65536];

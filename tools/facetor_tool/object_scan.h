@@ -42,8 +42,7 @@ struct LoadOutcome {
 };
 
 // Reads the file as a loader with these capacities would; the largest capacities read all of it.
-LoadOutcome ScanObjectFile(const std::string& path,
-                           int maxPoints = std::numeric_limits<int>::max(),
+LoadOutcome ScanObjectFile(const std::string& path, int maxPoints = std::numeric_limits<int>::max(),
                            int maxFaces = std::numeric_limits<int>::max());
 
 // The text of line n (from 1) of the file as the loader counts lines, for quoting; empty when

@@ -45,8 +45,8 @@ std::string ObjectFileText(const std::string& title, const IntMesh& mesh) {
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
   namespace fs = std::filesystem;
   const fs::path target(path);
-  const fs::path temp = target.parent_path() /
-                        ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
+  const fs::path temp =
+      target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
   std::FILE* file = std::fopen(temp.c_str(), "wb");
   if (file == nullptr) {
     error = std::strerror(errno);

@@ -79,7 +79,8 @@ pid_t Start(const fs::path& program, const std::vector<std::string>& arguments,
                                        "FACETOR_FRAMES=" + std::to_string(frames),
                                        "FACETOR_CAPTURE=" + capture.string()};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
   std::vector<char*> argv, envp;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

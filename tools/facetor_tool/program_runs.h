@@ -16,9 +16,9 @@ struct RunOutcome {
   int exitCode = -1;       // the exit status, or -1 when a signal ended it
   int signal = 0;          // the signal that ended it
   bool timedOut = false;
-  long framesShown = 0;    // frames presented before the end
-  std::string stopLine;    // "Runtime error N at LOCATION." when it stopped so
-  std::string output;      // everything it wrote to stdout
+  long framesShown = 0;  // frames presented before the end
+  std::string stopLine;  // "Runtime error N at LOCATION." when it stopped so
+  std::string output;    // everything it wrote to stdout
 };
 
 // The folder holding the programs: the tool's own folder.

@@ -27,9 +27,9 @@ Mesh Simplify(const Mesh& mesh, const std::vector<float>& places, std::size_t ta
     // Borders and thin parts can stop the shape-keeping pass; the coarse one ignores them.
     std::vector<unsigned> coarse(count);
     float coarseError = 0;
-    count = meshopt_simplifySloppy(coarse.data(), kept.data(), count, places.data(),
-                                   mesh.points.size(), sizeof(float) * 3, target * 3, 1.0f,
-                                   &coarseError);
+    count =
+        meshopt_simplifySloppy(coarse.data(), kept.data(), count, places.data(), mesh.points.size(),
+                               sizeof(float) * 3, target * 3, 1.0f, &coarseError);
     std::copy(coarse.begin(), coarse.begin() + static_cast<std::ptrdiff_t>(count), kept.begin());
     error = std::max(error, coarseError);
     reduction.sloppy = true;
@@ -37,7 +37,8 @@ Mesh Simplify(const Mesh& mesh, const std::vector<float>& places, std::size_t ta
   reduction.error = error;
   Mesh result{mesh.points, {}};
   result.faces.reserve(count / 3);
-  for (std::size_t i = 0; i + 2 < count; i += 3) result.faces.push_back({kept[i], kept[i + 1], kept[i + 2]});
+  for (std::size_t i = 0; i + 2 < count; i += 3)
+    result.faces.push_back({kept[i], kept[i + 1], kept[i + 2]});
   Clean(result);
   return result;
 }

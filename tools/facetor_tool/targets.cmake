@@ -1,7 +1,12 @@
 # facetor_tool and its tests. Included from this folder's CMakeLists.txt.
 set(FACETOR_TOOL_DIR ${CMAKE_CURRENT_LIST_DIR})
-find_package(assimp REQUIRED)
-find_package(meshoptimizer REQUIRED)
+find_package(assimp QUIET)
+find_package(meshoptimizer QUIET)
+if(NOT assimp_FOUND OR NOT meshoptimizer_FOUND)
+  message(WARNING "facetor_tool needs libassimp-dev and libmeshoptimizer-dev "
+                  "(scripts/install-deps installs them); it is left out of this build")
+  return()
+endif()
 
 add_executable(facetor_tool
   ${FACETOR_TOOL_DIR}/main.cpp
