@@ -110,7 +110,8 @@ class WindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is missing";
+    if (display_.empty())
+      GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is missing, or Xvfb did not start";
     WriteDemoObjects(directory_);
   }
 
