@@ -17,6 +17,7 @@ namespace tool {
 
 namespace {
 
+// The text in double quotes.
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
@@ -30,6 +31,7 @@ std::string QuotedLine(const std::string& path, int line) {
   return Quoted(text);
 }
 
+// "1 point", "2 points".
 std::string Plural(std::size_t n, const std::string& word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -37,12 +39,15 @@ std::string Plural(std::size_t n, const std::string& word) {
 // Collects findings and the stop of each showing.
 class Collector {
  public:
-  Collector(const std::string& path, const std::vector<const Showing*>& chosen, Analysis& out)
-      : path_(path), chosen_(chosen), out_(out) {}
+  // Collects into out, for the showings chosen.
+  Collector(const std::vector<const Showing*>& chosen, Analysis& out)
+      : chosen_(chosen), out_(out) {}
 
+  // Adds one finding.
   void Add(Severity severity, int line, const std::string& kind, const std::string& text) {
     out_.findings.push_back({severity, line, text, kind});
   }
+  // The group as one phrase.
   std::string Phrase(const std::vector<const Showing*>& group) const {
     return ShowingsPhrase(group, chosen_);
   }
@@ -52,15 +57,13 @@ class Collector {
     const bool plural = phrase.find(" and ") != std::string::npos;
     return phrase + " " + verb + (plural ? "" : "s");
   }
-  const std::string& path() const { return path_; }
 
  private:
-  const std::string& path_;
   const std::vector<const Showing*>& chosen_;
   Analysis& out_;
 };
 
-// The showings whose record has this capacity.
+// The showings whose record's point capacity passes the test.
 std::vector<const Showing*> WithCapacity(const std::vector<const Showing*>& showings,
                                          const std::function<bool(int)>& test) {
   std::vector<const Showing*> group;
@@ -298,7 +301,8 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
 
   if (!closed || solid.empty()) return;
   // Six times the enclosed volume: positive when every face runs clockwise seen from outside.
-  std::int64_t volume6 = 0;
+  // Each face's term fits 48 bits; the sum over any number of faces fits 128.
+  __int128 volume6 = 0;
   for (std::size_t f : solid) {
     const auto& v = file.faces[f].vertex;
     const Point3 p1 = PointAt(file, v[0]), p2 = PointAt(file, v[1]), p3 = PointAt(file, v[2]);
@@ -412,7 +416,7 @@ Analysis Analyse(const std::string& path, const AnalysisOptions& options) {
   const std::vector<const Showing*> chosen = ShowingsFor(options.flatOnly);
   analysis.verdicts.resize(chosen.size());
   for (std::size_t i = 0; i < chosen.size(); ++i) analysis.verdicts[i].showing = chosen[i];
-  Collector collect(path, chosen, analysis);
+  Collector collect(chosen, analysis);
 
   CheckLoads(path, chosen, collect, analysis.verdicts);
   analysis.file = ScanObjectFile(path);

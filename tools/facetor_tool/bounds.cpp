@@ -11,6 +11,7 @@ namespace tool {
 
 namespace {
 
+// True when the value fits a signed 16-bit integer.
 bool Fits16(std::int64_t value) {
   return value >= -32768 && value <= 32767;
 }

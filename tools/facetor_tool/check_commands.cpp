@@ -102,6 +102,7 @@ std::string KindWords(const std::string& kind) {
   return at != words.end() ? at->second : kind;
 }
 
+// The word that starts a finding's text.
 const char* SeverityWord(Severity severity) {
   switch (severity) {
     case Severity::Error:
@@ -142,6 +143,7 @@ void PrintFindings(const std::string& path, const Analysis& analysis, bool all) 
   }
 }
 
+// A number with one decimal.
 std::string Number1(double value) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(1) << value;

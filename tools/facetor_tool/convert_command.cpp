@@ -53,6 +53,7 @@ int Fail(const std::string& text) {
   return ExitProblems;
 }
 
+// A number with so many decimals.
 std::string Fixed(double value, int digits) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(digits) << value;

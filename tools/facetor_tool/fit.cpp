@@ -14,11 +14,13 @@ namespace tool {
 
 namespace {
 
+// The distance of two grid points.
 double Distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
   const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// A grid point in the width of the limit checks.
 Point3 Wide(const std::array<int, 3>& p) {
   return {p[0], p[1], p[2]};
 }
@@ -69,6 +71,7 @@ struct Placed {
   std::vector<std::size_t> failing;  // source faces that break a limit
 };
 
+// Puts the mesh on the grid at this scale about the centre.
 Placed Place(const Mesh& mesh, const Vec3& centre, double scale) {
   Placed placed;
   std::map<std::array<int, 3>, std::uint32_t> grid;

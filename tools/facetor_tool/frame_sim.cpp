@@ -8,6 +8,7 @@ namespace tool {
 
 namespace {
 
+// True when the value fits a signed 16-bit integer.
 bool Fits16(std::int64_t value) {
   return value >= -32768 && value <= 32767;
 }
@@ -26,10 +27,12 @@ long double SinDegrees(int degrees) {
       return std::sin(degrees * 3.14159265358979323846264338327950288L / 180);
   }
 }
+// The cosine of whole degrees, by the sine.
 long double CosDegrees(int degrees) {
   return SinDegrees(degrees + 90);
 }
 
+// Nearest integer, halves to even.
 std::int64_t RoundEven(long double value) {
   return static_cast<std::int64_t>(std::nearbyint(value));
 }

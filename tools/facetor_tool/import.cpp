@@ -25,6 +25,18 @@ namespace {
 // little enough that a file which claims billions of points fails at once.
 constexpr rlim_t ImportMemoryLimit = rlim_t{8} << 30;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 // Passes the import library's progress on; the importer owns and deletes it.
 class ImportProgress final : public Assimp::ProgressHandler {
  public:
@@ -242,10 +254,11 @@ std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress&
   }
   if (child == 0) {
     close(channel[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(FACETOR_TOOL_NO_MEMORY_LIMIT)
-    const rlimit limit{ImportMemoryLimit, ImportMemoryLimit};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
+    // The address sanitizer reserves far more address space than it uses.
+    if (!UnderAddressSanitizer) {
+      const rlimit limit{ImportMemoryLimit, ImportMemoryLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     std::string reason;
     const std::optional<Imported> imported = ImportHere(path, up, progress, reason);
     const std::string packed = Pack(imported, reason);

@@ -11,15 +11,19 @@ namespace tool {
 
 namespace {
 
+// The difference of two places.
 Vec3 Minus(const Vec3& a, const Vec3& b) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
+// The cross product.
 Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
+// The dot product.
 double Dot(const Vec3& a, const Vec3& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
+// The Euclidean length.
 double Length(const Vec3& a) {
   return std::sqrt(Dot(a, a));
 }
@@ -29,6 +33,7 @@ struct PlaceKey {
   std::uint64_t bits[3];
   bool operator==(const PlaceKey&) const = default;
 };
+// Hashes the bits of a place.
 struct PlaceHash {
   std::size_t operator()(const PlaceKey& key) const {
     std::uint64_t h = 1469598103934665603ULL;
@@ -36,6 +41,7 @@ struct PlaceHash {
     return static_cast<std::size_t>(h);
   }
 };
+// The welding key of a place.
 PlaceKey KeyOf(const Vec3& p) {
   PlaceKey key{};
   for (int k = 0; k < 3; ++k) {
@@ -59,6 +65,7 @@ bool RunsUp(const Triangle& face, std::uint64_t edge) {
   return false;
 }
 
+// Runs the face the other way round.
 void Reverse(Triangle& face) {
   std::swap(face[1], face[2]);
 }

@@ -63,6 +63,7 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(file);
 }
 
+// A whole file as bytes; empty when it cannot be read.
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;

@@ -32,6 +32,8 @@ target_link_libraries(facetor_tool PRIVATE facetor_runtime assimp::assimp
 add_dependencies(facetor_tool facetor facetor_flat facetor_demo)
 
 if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
   file(GLOB FACETOR_TOOL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tool/*_test.cpp)
   add_executable(tests_tool ${FACETOR_TOOL_TESTS} ${CMAKE_SOURCE_DIR}/tests/tool/tool_support.cpp)
   target_link_libraries(tests_tool PRIVATE test_support GTest::gtest_main)
