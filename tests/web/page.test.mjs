@@ -232,6 +232,26 @@ describe('the user opens a file', () => {
   });
 });
 
+describe('a run-time error stop in a pass', () => {
+  test('ends the paced run once, with the native line and exit code', async () => {
+    const file = path.join(corpusDir, 'near-the-eye.xyz');
+    const expected = nativeRun('facetor', [file], 10);
+    assert.equal(expected.code, 215);
+    const page = await openPage(false);
+    await page.setInputFiles('#file', file);
+    await page.waitForFunction(() => window.facetor.state().program === 'gouraud');
+    await page.waitForFunction(() => window.facetor.state().ended);
+    // Later animation frames run nothing: the line stays alone.
+    await page.waitForTimeout(200);
+    const state = await page.evaluate(() => window.facetor.state());
+    assert.equal(state.exitCode, 215);
+    assert.equal(state.frames, expected.records.length);
+    assert.equal(state.console, expected.out);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 describe('a key or a click ends a run', () => {
   test('a key ends the demo and the console shows the credits', async () => {
     const page = await openPage(false);
