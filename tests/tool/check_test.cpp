@@ -274,6 +274,33 @@ TEST(ToolCheckTest, ReportsEachFindingWithItsLine) {
   EXPECT_NE(missing.out.find("error: object file doesn't exist"), std::string::npos);
 }
 
+TEST(ToolCheckTest, ListsTenFindingsOfAKindUnlessAskedForAll) {
+  // Five separate triangles: fifteen open edges.
+  std::string text = "confetti\r\nPOINTS:\r\n";
+  for (int i = 0; i < 5; ++i) {
+    const std::string x = std::to_string(i * 20);
+    text += x + " 0 0\r\n" + x + " 10 0\r\n" + std::to_string(i * 20 + 10) + " 0 0\r\n";
+  }
+  text += "\r\nFACES:\r\n";
+  for (int i = 0; i < 5; ++i)
+    text += std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " +
+            std::to_string(3 * i + 3) + "\r\n";
+  const std::string path = WriteTempFile(text + "\r\n");
+  auto count = [](const std::string& out, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = out.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  const RunResult some = Tool({"check", "--no-run", path});
+  EXPECT_EQ(count(some.out, "has no face running it the other way"), 10u) << some.out;
+  EXPECT_NE(some.out.find("note: 5 more open edges not listed (--all lists them)"),
+            std::string::npos)
+      << some.out;
+  const RunResult all = Tool({"check", "--no-run", "--all", path});
+  EXPECT_EQ(count(all.out, "has no face running it the other way"), 15u) << all.out;
+  EXPECT_NE(all.out.find("no program stops on it, 15 warnings"), std::string::npos) << all.out;
+}
+
 // The frame check names reports must be the frame in which the real program stops.
 TEST(ToolCheckTest, TheReportedFrameIsTheOneInWhichTheProgramStops) {
   const std::string late =

@@ -1,5 +1,9 @@
 # facetor_tool and its tests. Included from this folder's CMakeLists.txt.
 set(FACETOR_TOOL_DIR ${CMAKE_CURRENT_LIST_DIR})
+# A tool for the desk: nothing of it belongs in a WebAssembly build.
+if(EMSCRIPTEN)
+  return()
+endif()
 find_package(assimp QUIET)
 find_package(meshoptimizer QUIET)
 if(NOT assimp_FOUND OR NOT meshoptimizer_FOUND)
