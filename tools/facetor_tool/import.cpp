@@ -156,10 +156,12 @@ std::optional<Imported> ImportHere(const std::string& path, UpAxis up, Progress&
   progress.Step("welding " + std::to_string(imported.mesh.points.size()) + " points");
   imported.cleaned = Clean(imported.mesh);
   if (imported.mesh.faces.empty()) {
-    error = imported.faces == 0
-                ? "it holds no triangles (" + std::to_string(imported.corners) + " points, " +
-                      std::to_string(imported.skipped) + " points and lines)"
-                : "none of its triangles has an area";
+    error = "none of its triangles has an area";
+    if (imported.faces == 0) {
+      error = "it holds no triangles, only " + std::to_string(imported.corners) + " points";
+      if (imported.skipped > 0)
+        error += " in " + std::to_string(imported.skipped) + " points and lines";
+    }
     return std::nullopt;
   }
   return imported;
