@@ -1,7 +1,8 @@
 # facetor_tool and its tests. Included from this folder's CMakeLists.txt.
 set(FACETOR_TOOL_DIR ${CMAKE_CURRENT_LIST_DIR})
-# A tool for the desk: nothing of it belongs in a WebAssembly build.
-if(EMSCRIPTEN)
+# A tool for the desk: nothing of it belongs in a WebAssembly build. Defined once, even when a
+# developer build injects it beside the top-level add_subdirectory.
+if(EMSCRIPTEN OR TARGET facetor_tool)
   return()
 endif()
 find_package(assimp QUIET)
