@@ -141,11 +141,16 @@ Solid Sphere(double radius, int frequency) {
     Vec a = ico[f[0]], u = (1.0 / frequency) * (ico[f[1]] - a),
         v = (1.0 / frequency) * (ico[f[2]] - a);
     auto at = [&](int i, int j) { return point(a + double(i) * u + double(j) * v); };
+    // Corners are numbered first to last: the order in which a compiler evaluates the
+    // arguments of a call is its own choice, and the files must not depend on it.
     for (int i = 0; i < frequency; ++i) {
       for (int j = 0; i + j < frequency; ++j) {
-        solid.AddTriangle(at(i, j), at(i + 1, j), at(i, j + 1), Origin);
-        if (i + j + 1 < frequency)
-          solid.AddTriangle(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), Origin);
+        const int p = at(i, j), q = at(i + 1, j), r = at(i, j + 1);
+        solid.AddTriangle(p, q, r, Origin);
+        if (i + j + 1 < frequency) {
+          const int s = at(i + 1, j + 1);
+          solid.AddTriangle(q, s, r, Origin);
+        }
       }
     }
   }
