@@ -75,16 +75,22 @@ bool ShowsFrame(const Screenshot& shot, const RawFrame& frame) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  static std::string ServerLog() {
+    static const std::string log = "/tmp/xvfb-" + std::to_string(getpid()) + ".log";
+    return log;
+  }
+
   // One X server for all the tests, without a window manager.
   static void SetUpTestSuite() {
     const std::string xvfb = FindTool("Xvfb");
     if (xvfb.empty() || FindTool("xdotool").empty() || FindTool("import").empty()) return;
     int numbers[2];
     if (pipe(numbers) != 0) return;
+    ServerLog();
     server_ = fork();
     if (server_ == 0) {
       close(numbers[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
+      const int quiet = open((ServerLog()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(quiet, 1);
       dup2(quiet, 2);
       const std::string fd = std::to_string(numbers[1]);
@@ -93,11 +99,16 @@ class WindowTest : public ::testing::Test {
       _exit(127);
     }
     close(numbers[1]);
-    pollfd ready{numbers[0], POLLIN, 0};
-    char number[16] = {};
-    if (poll(&ready, 1, 20000) > 0 && read(numbers[0], number, sizeof number - 1) > 0)
-      display_ = ":" + std::to_string(std::atoi(number));
-    close(numbers[0]);
+    // The server writes its number and the newline apart, and dies if the pipe is closed in
+    // between: read up to the newline, and keep the pipe open as long as the server runs.
+    numbers_ = numbers[0];
+    std::string number;
+    pollfd ready{numbers_, POLLIN, 0};
+    char got = 0;
+    while (number.size() < 16 && poll(&ready, 1, 20000) > 0 && read(numbers_, &got, 1) == 1 &&
+           got != '\n')
+      number.push_back(got);
+    if (got == '\n' && !number.empty()) display_ = ":" + number;
   }
 
   static void TearDownTestSuite() {
@@ -106,6 +117,8 @@ class WindowTest : public ::testing::Test {
       waitpid(server_, nullptr, 0);
       server_ = -1;
     }
+    if (numbers_ >= 0) close(numbers_);
+    numbers_ = -1;
     display_.clear();
   }
 
@@ -126,6 +139,14 @@ class WindowTest : public ::testing::Test {
   CommandResult X(std::vector<std::string> argv) const {
     argv[0] = FindTool(argv[0]);
     return RunCommand(argv, {"DISPLAY=" + display_});
+  }
+
+  // What a program that should have opened a window did instead.
+  static std::string Whereabouts(Process& program, const std::string& output) {
+    const bool serverUp = waitpid(server_, nullptr, WNOHANG) == 0;
+    return "on " + display_ + (serverUp ? " (up)" : " (gone: " + ReadWholeFile(ServerLog()) + ")") +
+           (program.Running() ? ", still running, said: " : ", ended, said: ") +
+           ReadWholeFile(output);
   }
 
   // The id of the window titled title, once it is there.
@@ -171,6 +192,7 @@ class WindowTest : public ::testing::Test {
 
   std::string directory_ = TempDirectory();
   inline static pid_t server_ = -1;
+  inline static int numbers_ = -1;  // where the server wrote its display number
   inline static std::string display_;
 };
 
@@ -181,7 +203,7 @@ TEST_F(WindowTest, ShowsTheFrameAt4To3InItsColoursUntilAKey) {
   Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}), "",
                   output);
   const std::string id = FindWindow("screen_probe");
-  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   EXPECT_NE(X({"xdotool", "getwindowgeometry", id}).out.find("Geometry: 960x720"),
             std::string::npos);
   EXPECT_TRUE(ShotShows(id, [](const Screenshot& shot) {
@@ -192,9 +214,11 @@ TEST_F(WindowTest, ShowsTheFrameAt4To3InItsColoursUntilAKey) {
 }
 
 TEST_F(WindowTest, ResizedWindowKeepsThePictureAt4To3) {
-  Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}));
+  const std::string output = directory_ + "/out.txt";
+  Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}), "",
+                  output);
   const std::string id = FindWindow("screen_probe");
-  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   // Screenshots take only what is on the screen: the window goes to its corner first.
   X({"xdotool", "windowmove", id, "0", "0"});
   for (auto [width, height] : {std::pair{1200, 500}, std::pair{500, 900}}) {
@@ -214,7 +238,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramLikeAKey) {
   Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}), "",
                   output);
   const std::string id = FindWindow("screen_probe");
-  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   ASSERT_TRUE(ShotShows(id, [](const Screenshot& shot) { return ShowsFrame(shot, probe); }));
   ASSERT_TRUE(CloseWindow(id));
   EXPECT_EQ(program.Wait(seconds(20)), 0);
@@ -228,7 +252,7 @@ TEST_F(WindowTest, DemoShowsItsFramesAndPrintsTheCreditsAfterAKey) {
   Process program({ProgramPath("facetor_demo")}, Environment({"FACETOR_CAPTURE=" + capture}),
                   directory_, output);
   const std::string id = FindWindow("facetor_demo");
-  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   // Whatever the engine draws, each screenshot is one of the frames the run presented.
   std::optional<Screenshot> shot;
   ASSERT_TRUE(WaitUntil([&] { return ReadRaw(capture).size() >= 10 && (shot = Shoot(id)); }));
