@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,7 @@ class WindowTest : public ::testing::Test {
     }
     if (numbers_ >= 0) close(numbers_);
     numbers_ = -1;
+    std::remove(ServerLog().c_str());
     display_.clear();
   }
 
