@@ -17,8 +17,8 @@ std::string CheckScreen(Display display);
 
 // Opens the requested screen, or the best one there is; gives the reason when it cannot.
 std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display,
-                                                                std::string_view title,
-                                                                bool watchInput);
+                                                               std::string_view title,
+                                                               bool watchInput);
 
 // Opens the capture file the path names by its ending; gives the reason when it cannot.
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path);

@@ -80,7 +80,9 @@ bool KeyPending() {
   return pending || (session.options.frames && session.keyTests >= *session.options.frames);
 }
 
-void CloseScreen() { session.screen.reset(); }
+void CloseScreen() {
+  session.screen.reset();
+}
 
 void WriteLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);

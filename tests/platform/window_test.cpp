@@ -223,7 +223,9 @@ TEST_F(WindowTest, ResizedWindowKeepsThePictureAt4To3) {
   ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   // Screenshots take only what is on the screen: the window goes to its corner first.
   X({"xdotool", "windowmove", id, "0", "0"});
-  for (auto [width, height] : {std::pair{1200, 500}, std::pair{500, 900}}) {
+  for (const auto& size : {std::pair{1200, 500}, std::pair{500, 900}}) {
+    // Named copies: clang 14 cannot capture structured bindings in the lambda below.
+    const int width = size.first, height = size.second;
     X({"xdotool", "windowsize", id, std::to_string(width), std::to_string(height)});
     EXPECT_TRUE(ShotShows(id,
                           [&](const Screenshot& shot) {
