@@ -1,6 +1,6 @@
-// The prototypes beside the engine steps they would replace: the inline Round in rotation and
-// projection, and the SSE2 Gouraud span. Each first proves, on the frames of a whole turn and on
-// random input, that it gives the engine's bytes; a difference fails the benchmark.
+// The SSE2 Gouraud span beside the engine's fill it would replace, on its own and in the whole
+// Gouraud pass. It first proves on random triangles that it paints the engine's bytes; a difference
+// fails the benchmark. The rotation and projection stages are timed here on their own too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,48 +11,14 @@
 #include "bench/support.h"
 #include "geometry/angles.h"
 #include "geometry/transform.h"
-#include "raster/draw.h"
-#include "raster/flat_fill.h"
 #include "raster/gouraud_fill.h"
 #include "runtime/checked.h"
-#include "runtime/round.h"
 #include "shading/classify.h"
 #include "shading/sort.h"
 
 namespace {
 
 using bench::Model;
-
-// Whether the inline Round equals Round on random values, halves and values near the limits.
-bool InlineRoundAgrees() {
-  std::mt19937_64 random(1);
-  std::uniform_real_distribution<double> wide(-3e9, 3e9), narrow(-70000, 70000);
-  for (int i = 0; i < 1000000; ++i) {
-    Extended v = i % 3 == 0 ? Extended(wide(random)) : Extended(narrow(random));
-    if (i % 5 == 0) v = static_cast<Extended>(static_cast<std::int64_t>(v)) + 0.5L;
-    if (!(v >= -2147483648.5L && v < 2147483647.5L)) continue;  // both stop with 201 there
-    if (bench::InlineRound(v) != Round(v)) return false;
-  }
-  return true;
-}
-
-// Whether the inline-Round transform and projection give the engine's values over two turns.
-bool CheckTransform(Model model) {
-  const Object3D& original = SlotObject(bench::SlotOf(model));
-  auto a = std::make_unique<Object3D>(original);
-  auto b = std::make_unique<Object3D>(original);
-  for (int frame = 0; frame < 720; ++frame) {
-    a->spin = b->spin = bench::SpinOf(model);
-    AdvanceAngles(*a);
-    AdvanceAngles(*b);
-    TransformObject(*a);
-    ProjectObject(*a);
-    bench::TransformObjectInlineRound(*b);
-    bench::ProjectObjectInlineRound(*b);
-    if (!bench::SameTransform(*a, *b)) return false;
-  }
-  return true;
-}
 
 // Whether the SSE2 fill paints the engine's bytes for random triangles, in and far out of frame.
 bool CheckSimdFill() {
@@ -74,59 +40,20 @@ bool CheckSimdFill() {
   return true;
 }
 
-// The transform check of a model, made once.
-bool TransformAgrees(Model model) {
-  static int known[4] = {};  // 0 not yet checked, 1 agrees, 2 differs
-  int& answer = known[static_cast<int>(model)];
-  if (answer == 0) answer = CheckTransform(model) ? 1 : 2;
-  return answer == 1;
-}
-
 // The fill check, made once.
 bool SimdFillAgrees() {
   static const bool agrees = CheckSimdFill();
   return agrees;
 }
 
-// The rotation stage alone, the engine's or the prototype's.
-void Transform(benchmark::State& state, bool inlineRound) {
+// The engine's rotation stage.
+void TransformEngine(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
-  static const bool rounds = InlineRoundAgrees();
-  if (inlineRound && !(rounds && TransformAgrees(model))) {
-    state.SkipWithError("the inline Round differs from Round");
-    return;
-  }
   Object3D& object = SlotObject(bench::SlotOf(model));
   for (auto _ : state) {
     object.spin = bench::SpinOf(model);
     AdvanceAngles(object);
-    if (inlineRound)
-      bench::TransformObjectInlineRound(object);
-    else
-      TransformObject(object);
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(bench::NameOf(model));
-}
-
-// The engine's rotation stage.
-void TransformEngine(benchmark::State& state) {
-  Transform(state, false);
-}
-// The rotation stage with the inline Round.
-void TransformInlineRound(benchmark::State& state) {
-  Transform(state, true);
-}
-
-// The projection stage alone, the engine's or the prototype's.
-void Project(benchmark::State& state, bool inlineRound) {
-  const auto model = static_cast<Model>(state.range(0));
-  Object3D& object = SlotObject(bench::SlotOf(model));
-  for (auto _ : state) {
-    if (inlineRound)
-      bench::ProjectObjectInlineRound(object);
-    else
-      ProjectObject(object);
+    TransformObject(object);
     benchmark::ClobberMemory();
   }
   state.SetLabel(bench::NameOf(model));
@@ -134,11 +61,13 @@ void Project(benchmark::State& state, bool inlineRound) {
 
 // The engine's projection stage.
 void ProjectEngine(benchmark::State& state) {
-  Project(state, false);
-}
-// The projection stage with the inline Round.
-void ProjectInlineRound(benchmark::State& state) {
-  Project(state, true);
+  const auto model = static_cast<Model>(state.range(0));
+  Object3D& object = SlotObject(bench::SlotOf(model));
+  for (auto _ : state) {
+    ProjectObject(object);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(bench::NameOf(model));
 }
 
 // Every model of pass_bench.cpp.
@@ -148,9 +77,7 @@ void Models(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(TransformEngine)->Apply(Models);
-BENCHMARK(TransformInlineRound)->Apply(Models);
 BENCHMARK(ProjectEngine)->Apply(Models);
-BENCHMARK(ProjectInlineRound)->Apply(Models);
 
 // The Gouraud fill samples of fill_bench.cpp, painted by the SSE2 prototype.
 struct Sample {
@@ -184,20 +111,20 @@ void GouraudFillSimd(benchmark::State& state) {
 }
 BENCHMARK(GouraudFillSimd)->DenseRange(0, 3);
 
-// The whole Gouraud pass with both prototypes, beside RenderGouraud of pass_bench.cpp; its frame
-// is compared with the engine's once per turn.
+// The whole Gouraud pass with the SSE2 span, beside RenderGouraud of pass_bench.cpp; the other
+// stages are the engine's own.
 void RenderGouraudPrototypes(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
-  if (!SimdFillAgrees() || !TransformAgrees(model)) {
-    state.SkipWithError("a prototype differs from the engine");
+  if (!SimdFillAgrees()) {
+    state.SkipWithError("the SSE2 fill paints other bytes");
     return;
   }
   Object3D& object = SlotObject(bench::SlotOf(model));
   for (auto _ : state) {
     object.spin = bench::SpinOf(model);
     AdvanceAngles(object);
-    bench::TransformObjectInlineRound(object);
-    bench::ProjectObjectInlineRound(object);
+    TransformObject(object);
+    ProjectObject(object);
     ClassifyFaces(object);
     SortDrawList(1, visibleCount, object.drawList);
     for (int i = visibleCount; i >= 1; --i) {
@@ -216,26 +143,5 @@ void RenderGouraudPrototypes(benchmark::State& state) {
   state.SetLabel(bench::NameOf(model));
 }
 BENCHMARK(RenderGouraudPrototypes)->Apply(Models);
-
-// The whole flat pass with the inline Round, beside RenderFlat of pass_bench.cpp.
-void RenderFlatPrototypes(benchmark::State& state) {
-  const auto model = static_cast<Model>(state.range(0));
-  if (!TransformAgrees(model)) {
-    state.SkipWithError("a prototype differs from the engine");
-    return;
-  }
-  Object3D& object = SlotObject(bench::SlotOf(model));
-  for (auto _ : state) {
-    object.spin = bench::SpinOf(model);
-    AdvanceAngles(object);
-    bench::TransformObjectInlineRound(object);
-    bench::ProjectObjectInlineRound(object);
-    ClassifyFaces(object);
-    DrawObjectFlat(object, *backBuffer);
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(bench::NameOf(model));
-}
-BENCHMARK(RenderFlatPrototypes)->Apply(Models);
 
 }  // namespace

@@ -6,12 +6,10 @@
 #include <array>
 #include <utility>
 
-#include "geometry/angles.h"
-#include "geometry/transform.h"
 #include "runtime/checked.h"
+#include "runtime/extended.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
-#include "runtime/stop.h"
 #include "shading/light.h"
 
 namespace bench {
@@ -68,113 +66,6 @@ bool SameVertexNormals(const Array<Vec3i, 1, MaxPoints>& expected, const Object3
     const Vec3i a = expected[v], b = object.vertexNormals[v];
     if (a.x != b.x || a.y != b.y || a.z != b.z) return false;
   }
-  return true;
-}
-
-// Round with the conversion inline.
-std::int32_t InlineRound(Extended value) {
-  if (!(value >= -2147483648.5L && value < 2147483647.5L)) [[unlikely]]
-    RunError(RangeCheckError);
-  std::int64_t result;
-  asm("fistpll %0" : "=m"(result) : "t"(value) : "st");
-  return static_cast<std::int32_t>(result);
-}
-
-namespace {
-
-// The engine's rotation of one frame, coefficient for coefficient.
-struct Rotation {
-  Real m11, m12, m13, m21, m22, m23, m31, m32, m33;
-};
-
-// Builds the rotation for the object's current angles from the angle tables.
-Rotation RotationOf(const Vec3i& angle) {
-  const Extended sx = sinTable[angle.x];
-  const Extended cx = cosTable[angle.x];
-  const Extended sy = sinTable[angle.y];
-  const Extended cy = cosTable[angle.y];
-  const Extended sz = sinTable[angle.z];
-  const Extended cz = cosTable[angle.z];
-  Rotation m;
-  m.m11 = cy * cz;
-  m.m12 = cy * sz;
-  m.m13 = -sy;
-  m.m21 = (sx * sy) * cz - cx * sz;
-  m.m22 = (sx * sy) * sz + cx * cz;
-  m.m23 = sx * cy;
-  m.m31 = (cx * sy) * cz + sx * sz;
-  m.m32 = (cx * sy) * sz - sx * cz;
-  m.m33 = cx * cy;
-  return m;
-}
-
-// One rotated component, rounded once and checked against its 16-bit field.
-inline std::int16_t Stored(Extended value) {
-  return Range16(InlineRound(value));
-}
-
-// Turns a normal by the rotation.
-inline void RotateDirection(const Rotation& m, const Vec3i& n, Vec3i& into) {
-  const Extended x = n.x, y = n.y, z = n.z;
-  into.x = Stored((x * m.m11 + y * m.m12) + z * m.m13);
-  into.y = Stored((x * m.m21 + y * m.m22) + z * m.m23);
-  into.z = Stored((x * m.m31 + y * m.m32) + z * m.m33);
-}
-
-}  // namespace
-
-// TransformObject with the inline Round.
-void TransformObjectInlineRound(Object3D& object) {
-  const Rotation m = RotationOf(object.angle);
-  const Vec3i q = object.position;
-  const int pointCount = object.pointCount;
-  for (int i = 1; i <= pointCount; ++i) {
-    const Vec3i& p = object.points[i];
-    Vec3i& r = object.rotated[i];
-    const Extended x = p.x, y = p.y, z = p.z;
-    r.x = Stored(((q.x + x * m.m11) + y * m.m12) + z * m.m13);
-    r.y = Stored(((q.y + x * m.m21) + y * m.m22) + z * m.m23);
-    r.z = Stored(((q.z + x * m.m31) + y * m.m32) + z * m.m33);
-  }
-  const int faceCount = object.faceCount;
-  for (int f = 1; f <= faceCount; ++f) {
-    Face& face = object.faces[f];
-    RotateDirection(m, face.normal, face.rotatedNormal);
-  }
-  for (int i = 1; i <= pointCount; ++i)
-    RotateDirection(m, object.vertexNormals[i], object.rotatedVertexNormals[i]);
-}
-
-// ProjectObject with the inline Round.
-void ProjectObjectInlineRound(Object3D& object) {
-  const int pointCount = object.pointCount;
-  for (int i = 1; i <= pointCount; ++i) {
-    const Vec3i& r = object.rotated[i];
-    const std::int16_t d = Add16(r.z, eyeOffset.z);
-    if (d == 0) [[unlikely]]
-      RunError(DivisionByZero);
-    const Extended divisor = d;
-    const std::int32_t a = r.x;
-    const std::int32_t b = -std::int32_t{r.y};
-    ScreenPoint& s = object.screen[i];
-    s.x = Range16(Add32(160, InlineRound(Mul32(a, 256) / divisor)));
-    s.y = Range16(Add32(100, InlineRound(Mul32(b, 256) / divisor)));
-  }
-}
-
-// Whether two records hold the same rotated points, normals and screen points.
-bool SameTransform(const Object3D& a, const Object3D& b) {
-  const auto same = [](const Vec3i& u, const Vec3i& v) {
-    return u.x == v.x && u.y == v.y && u.z == v.z;
-  };
-  for (int i = 1; i <= a.pointCount; ++i) {
-    if (!same(a.rotated[i], b.rotated[i]) ||
-        !same(a.rotatedVertexNormals[i], b.rotatedVertexNormals[i]) ||
-        a.screen[i].x != b.screen[i].x || a.screen[i].y != b.screen[i].y)
-      return false;
-  }
-  for (int f = 1; f <= a.faceCount; ++f)
-    if (!same(a.faces[f].rotatedNormal, b.faces[f].rotatedNormal)) return false;
   return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include "display/display.h"
 #include "object/object.h"
-#include "runtime/extended.h"
 
 namespace bench {
 
@@ -16,17 +15,6 @@ void ComputeVertexNormalsByAdjacency(Object3D& object);
 
 // Whether the object's vertex normals equal the expected ones for every point.
 bool SameVertexNormals(const Array<Vec3i, 1, MaxPoints>& expected, const Object3D& object);
-
-// Round with the conversion inline: the range check of the engine's Round, then one x87 store
-// that rounds in the current mode (nearest, ties to even), as llrintl does, without its call.
-std::int32_t InlineRound(Extended value);
-
-// TransformObject and ProjectObject with every Round inline; the arithmetic is the engine's.
-void TransformObjectInlineRound(Object3D& object);
-void ProjectObjectInlineRound(Object3D& object);
-
-// Whether two records hold the same rotated points, normals and screen points.
-bool SameTransform(const Object3D& a, const Object3D& b);
 
 // The Gouraud fill with its spans stored 16 pixels at a time by SSE2: each pixel's 8.8 value is
 // computed from the span's first value and the pixel's index, in 16-bit lanes that wrap as the
