@@ -164,7 +164,9 @@ class WindowTest : public ::testing::Test {
 
   std::optional<Screenshot> Shoot(const std::string& id) const {
     const std::string path = directory_ + "/shot.ppm";
-    if (X({"import", "-window", id, "-depth", "8", "ppm:" + path}).exitCode != 0)
+    // import can hang when the window changes under it: a stuck shot is only a failed one.
+    if (X({"timeout", "5", FindTool("import"), "-window", id, "-depth", "8", "ppm:" + path})
+            .exitCode != 0)
       return std::nullopt;
     return ReadPpm(path);
   }

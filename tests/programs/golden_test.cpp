@@ -81,7 +81,8 @@ TEST(GoldenTest, EveryFrameEqualsItsReference) {
         if (expected->pixels[i] == actual.pixels[i]) continue;
         if (differing++ == 0) firstX = i % 320, firstY = i / 320;
       }
-      const std::string saved = TempDirectory() + "/" + name;
+      // Kept in the build folder, where it outlives the test.
+      const std::string saved = std::string(FACETOR_BIN_DIR) + "/../golden-actual-" + name;
       WriteFramePng(saved, actual);
       ADD_FAILURE() << "regression in " << name << ": " << differing
                     << " pixels differ (the first at " << firstX << ", " << firstY << ")"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,9 +14,25 @@ std::string ProgramPath(const std::string& name) {
   return std::string(FACETOR_BIN_DIR) + "/" + name;
 }
 
+namespace {
+
+// The directories this test program made, removed with everything in them when it ends.
+struct MadeDirectories {
+  std::vector<std::string> paths;
+  ~MadeDirectories() {
+    std::error_code ignored;
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+MadeDirectories made;
+
+}  // namespace
+
 std::string TempDirectory() {
   std::string pattern = "/tmp/facetor-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  made.paths.push_back(pattern);
   return pattern;
 }
 

@@ -24,5 +24,5 @@ RunResult RunProgram(const RunRequest& request);
 // The path of a program of ours.
 std::string ProgramPath(const std::string& name);
 
-// A fresh, empty directory for one test.
+// A fresh, empty directory for one test, removed when the test program ends.
 std::string TempDirectory();
