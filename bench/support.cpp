@@ -57,6 +57,9 @@ void StartEngine() {
   BuildSpanTable();
   eyeOffset = {0, 0, 300};
   ClearBuffer(0, *backBuffer);
+  // The list is made before the handler is registered, so that it is destroyed after the
+  // handler has run.
+  TemporaryFiles();
   std::atexit(RemoveTemporaryFiles);
 }
 
