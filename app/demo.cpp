@@ -1,5 +1,4 @@
-// facetor_demo: "cube.xyz" Gouraud-shaded and "thing.xyz" flat-shaded, side by side.
-#include <string>
+#include "app/demo.h"
 
 #include "display/display.h"
 #include "geometry/render.h"
@@ -11,11 +10,7 @@
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
 
-// The demo ignores its arguments.
-int main(int argc, char** argv) {
-  const std::string program = argc > 0 ? std::string(argv[0]) : "facetor_demo";
-  platform::Start(program.substr(program.find_last_of('/') + 1));
-
+void DemoStartUp() {
   OpenDisplay();
   BuildSpanTable();
   eyeOffset = {0, 0, 300};
@@ -28,19 +23,21 @@ int main(int argc, char** argv) {
     ComputeVertexNormals(SlotObject(slot));
   }
   ClearBuffer(0, *backBuffer);
+}
 
-  do {
-    RenderObjectGouraud(1, 1, 2, 1);
-    RenderObjectFlat(2, 3, 2, 3);
-    WaitRetrace();
-    PresentBuffer(*backBuffer, videoMemory);
-    ClearBuffer(0, *backBuffer);
-  } while (!KeyPressed());
+bool DemoPass() {
+  RenderObjectGouraud(1, 1, 2, 1);
+  RenderObjectFlat(2, 3, 2, 3);
+  WaitRetrace();
+  PresentBuffer(*backBuffer, videoMemory);
+  ClearBuffer(0, *backBuffer);
+  return !KeyPressed();
+}
 
+void DemoShutDown() {
   FreeObject(1);
   FreeObject(2);
   CloseDisplay();
   platform::WriteLine("code: QUIRN");
   platform::WriteLine("pixelkin rulezzz!!");
-  return 0;
 }

@@ -1,5 +1,4 @@
-// The single-object viewers: facetor (Gouraud-shaded) and facetor_flat (flat-shaded).
-#include <string>
+#include "app/viewer.h"
 
 #include "display/display.h"
 #include "geometry/render.h"
@@ -13,15 +12,11 @@
 #include "shading/vertex_normals.h"
 #endif
 
-int main(int argc, char** argv) {
-  const std::string program = argc > 0 ? std::string(argv[0]) : "facetor";
-  platform::Start(program.substr(program.find_last_of('/') + 1));
-  const std::string argument = argc > 1 ? argv[1] : "";
+bool ViewerStartUp(const std::string& argument) {
   if (argument.empty()) {
     platform::WriteLine("Usage: facetor <file.xyz>");
-    return 0;
+    return false;
   }
-
   OpenDisplay();
 #if FACETOR_VERTEX_NORMALS
   BuildSpanTable();
@@ -33,21 +28,24 @@ int main(int argc, char** argv) {
   ComputeVertexNormals(SlotObject(1));
 #endif
   ClearBuffer(0, *backBuffer);
+  return true;
+}
 
-  do {
+bool ViewerPass() {
 #if FACETOR_VERTEX_NORMALS
-    RenderObjectGouraud(1, 1, 2, 1);
+  RenderObjectGouraud(1, 1, 2, 1);
 #else
-    RenderObjectFlat(1, 1, 2, 1);
+  RenderObjectFlat(1, 1, 2, 1);
 #endif
-    WaitRetrace();
-    PresentBuffer(*backBuffer, videoMemory);
-    ClearBuffer(0, *backBuffer);
-  } while (!KeyPressed());
+  WaitRetrace();
+  PresentBuffer(*backBuffer, videoMemory);
+  ClearBuffer(0, *backBuffer);
+  return !KeyPressed();
+}
 
+void ViewerShutDown() {
   FreeObject(1);
   CloseDisplay();
   platform::WriteLine("code: QUIRN");
   platform::WriteLine("pixelkin rulezzz!!");
-  return 0;
 }

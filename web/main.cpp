@@ -1,55 +1,11 @@
-// facetor_demo in a web page: the start-up, the pass and the shut-down of the demo, with the
-// frame loop driven by the browser's animation frames at 70 passes a second.
-#include "display/display.h"
-#include "geometry/render.h"
-#include "geometry/transform.h"
-#include "object/loader.h"
-#include "object/object.h"
-#include "platform/platform.h"
-#include "raster/gouraud_fill.h"
-#include "shading/light.h"
-#include "shading/vertex_normals.h"
+// facetor_demo in a web page: the demo's own steps, with the frame loop driven by the browser's
+// animation frames at 70 passes a second. "cube.xyz" and "thing.xyz" are embedded in the
+// module's file system, in its working folder.
+#include "app/demo.h"
 #include "web/browser_loop.h"
 
-namespace {
-
-// One pass of the demo's loop; false when a key is pending.
-bool DemoPass() {
-  RenderObjectGouraud(1, 1, 2, 1);
-  RenderObjectFlat(2, 3, 2, 3);
-  WaitRetrace();
-  PresentBuffer(*backBuffer, videoMemory);
-  ClearBuffer(0, *backBuffer);
-  return !KeyPressed();
-}
-
-// After the loop: both objects freed, text mode, the credits.
-void DemoShutDown() {
-  FreeObject(1);
-  FreeObject(2);
-  CloseDisplay();
-  platform::WriteLine("code: QUIRN");
-  platform::WriteLine("pixelkin rulezzz!!");
-}
-
-}  // namespace
-
-// "cube.xyz" and "thing.xyz" are embedded in the module's file system, in its working folder.
 int main() {
   web::Start("facetor_demo");
-
-  OpenDisplay();
-  BuildSpanTable();
-  eyeOffset = {0, 0, 300};
-  LoadObject(1, "cube.xyz");
-  LoadObject(2, "thing.xyz");
-  SetObjectPosition(1, 10, 50, 200);
-  SetObjectPosition(2, -100, -50, 200);
-  for (int slot = 1; slot <= 2; ++slot) {
-    ComputeFaceNormals(SlotObject(slot));
-    ComputeVertexNormals(SlotObject(slot));
-  }
-  ClearBuffer(0, *backBuffer);
-
+  DemoStartUp();
   web::RunInBrowser(DemoPass, DemoShutDown);
 }
