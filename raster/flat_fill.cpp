@@ -1,41 +1,19 @@
 #include "raster/flat_fill.h"
 
+#include "raster/wrap.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-// All edge arithmetic is 32-bit and wraps around like the machine's registers do: far outside
-// the frame the edges may wrap, which changes which pixels are painted but never where the fill
-// writes, since every span is clipped to the frame before it is stored.
 
 namespace {
 
 constexpr int LastColumn = FrameWidth - 1;
 constexpr int LastRow = FrameHeight - 1;
 
-// The 32-bit sum of a and b, wrapping around.
-inline std::int32_t Add32Wrap(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// The 32-bit difference a - b, wrapping around.
-inline std::int32_t Sub32Wrap(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 // a + step * count in 32 bits, wrapping around: the edge after count plain steps.
 inline std::int32_t Advance(std::int32_t a, std::int32_t step, int count) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(step) *
-                                       static_cast<std::uint32_t>(count));
-}
-
-// The edge step for a 16.16 difference over dy rows, dy taken as a signed 16-bit number (never
-// 0 here); the one quotient that leaves 32 bits, -2^31 / -1, wraps instead of trapping.
-inline std::int32_t EdgeStep(std::int32_t difference, int dy) {
-  const std::int32_t divisor = static_cast<std::int16_t>(dy);
-  if (divisor == -1) return Sub32Wrap(0, difference);
-  return difference / divisor;
+  return Add32Wrap(a, Mul32Wrap(step, count));
 }
 
 // The nearest whole pixel of a 16.16 position, halves up, as a signed 16-bit number.

@@ -1,12 +1,12 @@
 #include "raster/gouraud_fill.h"
 
+#include "raster/wrap.h"
+
 #include <algorithm>
 #include <utility>
 
-// Edge positions are 16.16 in 32 bits and colours 8.8 in 16 bits, and both wrap around like the
-// machine's registers do: far outside the frame, or with colours far apart, the values may wrap,
-// which changes the pixels painted but never where the fill writes, since every span is
-// clipped to the frame before it is stored.
+// Colours are 8.8 in 16 bits and wrap around like the edges do: with colours far apart the
+// values may wrap, which changes the colours painted but never where the fill writes.
 
 Array<std::uint16_t, 0, 319> spanTable;
 
@@ -25,16 +25,6 @@ struct EdgeRecord {
   std::int16_t cStep;  // 8.8, added after each row
 };
 
-// The 32-bit sum a + b, wrapping around.
-inline std::int32_t Add32Wrap(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// The 32-bit product a * b, wrapping around.
-inline std::int32_t Mul32Wrap(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-
 // The 16-bit sum c + step, wrapping around.
 inline std::uint16_t Add16Wrap(std::uint16_t c, std::int32_t step) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(c) +
@@ -51,14 +41,9 @@ inline std::uint16_t Fixed8(std::int16_t c) {
   return static_cast<std::uint16_t>(c * 256);
 }
 
-// The 16.16 step of x from a to b over dy rows: the x difference in 16 bits, the quotient in 32;
-// dy is taken as a signed 16-bit number (never 0 here), and -2^31 / -1 wraps instead of
-// trapping.
+// The 16.16 step of x from a to b over dy rows: the x difference in 16 bits, the quotient in 32.
 inline std::int32_t XStep(std::int16_t a, std::int16_t b, int dy) {
-  const std::int32_t difference = Fixed16(static_cast<std::int16_t>(b - a));
-  const std::int32_t divisor = static_cast<std::int16_t>(dy);
-  if (divisor == -1) return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(difference));
-  return difference / divisor;
+  return EdgeStep(Fixed16(static_cast<std::int16_t>(b - a)), dy);
 }
 
 // The 8.8 colour step from a to b over dy rows, all in 16 bits; -32768 / -1 wraps.

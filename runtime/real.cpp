@@ -5,7 +5,7 @@
 Extended Real::Narrow(Extended value) {
 #if FACETOR_SOFT_EXTENDED
   const Extended narrowed = NarrowToReal(value);
-  if (Abs(narrowed) >= ExactExtended(1, 127)) RunError(205, "a Real store beyond 2^127");
+  if (Abs(narrowed) >= ExactExtended(1, 127)) RunError(FloatingPointOverflow, "a Real store beyond 2^127");
   return narrowed;
 #else
   Extended magnitude = fabsl(value);
@@ -16,7 +16,7 @@ Extended Real::Narrow(Extended value) {
   // exact there and sends a tie up in magnitude.
   Extended scaled = floorl(ldexpl(magnitude, 40 - exponent) + 0.5L);
   Extended narrowed = ldexpl(scaled, exponent - 40);
-  if (narrowed >= 0x1p127L) RunError(205, "a Real store beyond 2^127");
+  if (narrowed >= 0x1p127L) RunError(FloatingPointOverflow, "a Real store beyond 2^127");
   return std::signbit(value) ? -narrowed : narrowed;
 #endif
 }

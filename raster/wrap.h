@@ -1,0 +1,30 @@
+// 32-bit fixed-point arithmetic that wraps around like the machine's registers, for the fills:
+// far outside the frame their edges may wrap, which changes the pixels painted but never where a
+// fill writes, since every span is clipped to the frame before it is stored.
+#pragma once
+
+#include <cstdint>
+
+// The 32-bit sum a + b, wrapping around.
+inline std::int32_t Add32Wrap(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The 32-bit difference a - b, wrapping around.
+inline std::int32_t Sub32Wrap(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// The 32-bit product a * b, wrapping around.
+inline std::int32_t Mul32Wrap(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+// The edge step of a 16.16 difference over dy rows, dy taken as a signed 16-bit number (never 0
+// where the fills divide); the one quotient that leaves 32 bits, -2^31 / -1, wraps instead of
+// trapping.
+inline std::int32_t EdgeStep(std::int32_t difference, int dy) {
+  const std::int32_t divisor = static_cast<std::int16_t>(dy);
+  if (divisor == -1) return Sub32Wrap(0, difference);
+  return difference / divisor;
+}
