@@ -9,6 +9,7 @@
 #include "shading/classify.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
+#include "tests/support/cube.h"
 #include "tests/support/stops.h"
 
 namespace {
@@ -207,22 +208,6 @@ TEST_F(ClassifyTest, AVertexIndexOutsideTheRecordStopsWithRangeError) {
   }
 }
 
-// A cube with corners at +-50, each side two triangles listed clockwise from outside.
-std::unique_ptr<Object3D> Cube() {
-  auto cube = std::make_unique<Object3D>();
-  const Vec3i points[] = {{-50, 50, -50}, {50, 50, -50}, {50, -50, -50}, {-50, -50, -50},
-                          {-50, 50, 50},  {50, 50, 50},  {50, -50, 50},  {-50, -50, 50}};
-  const std::int16_t faces[][3] = {{1, 2, 3}, {1, 3, 4}, {6, 5, 8}, {6, 8, 7},
-                                   {5, 1, 4}, {5, 4, 8}, {2, 6, 7}, {2, 7, 3},
-                                   {5, 6, 2}, {5, 2, 1}, {4, 3, 7}, {4, 7, 8}};
-  for (const Vec3i& p : points) cube->points[++cube->pointCount] = p;
-  for (const auto& f : faces) {
-    Face& face = cube->faces[++cube->faceCount];
-    for (int k = 1; k <= 3; ++k) face.vertex[k] = f[k - 1];
-  }
-  return cube;
-}
-
 TEST_F(ClassifyTest, ACubeShowsTheSideFacingTheEye) {
   eyeOffset = {0, 0, 300};
   struct Case {
@@ -234,7 +219,7 @@ TEST_F(ClassifyTest, ACubeShowsTheSideFacingTheEye) {
                {{0, 90, 0}, 5, 6, 21},
                {{90, 0, 0}, 9, 10, 21}};
   for (const Case& c : cases) {
-    object = Cube();
+    object = TestCube();
     ComputeFaceNormals(*object);
     ComputeVertexNormals(*object);
     object->angle = c.angle;
