@@ -1,6 +1,7 @@
 #include "app/demo.h"
 
 #include "display/display.h"
+#include "facts/facts.h"
 #include "geometry/render.h"
 #include "geometry/transform.h"
 #include "object/loader.h"
@@ -13,11 +14,12 @@
 void DemoStartUp() {
   OpenDisplay();
   BuildSpanTable();
-  eyeOffset = {0, 0, 300};
-  LoadObject(1, "cube.xyz");
-  LoadObject(2, "thing.xyz");
-  SetObjectPosition(1, 10, 50, 200);
-  SetObjectPosition(2, -100, -50, 200);
+  eyeOffset = {0, 0, EyeDistance};
+  for (int slot = 1; slot <= 2; ++slot) LoadObject(slot, DemoObjects[slot - 1].file);
+  for (int slot = 1; slot <= 2; ++slot) {
+    const Triple& p = DemoObjects[slot - 1].position;
+    SetObjectPosition(slot, p.x, p.y, p.z);
+  }
   for (int slot = 1; slot <= 2; ++slot) {
     ComputeFaceNormals(SlotObject(slot));
     ComputeVertexNormals(SlotObject(slot));
@@ -26,8 +28,10 @@ void DemoStartUp() {
 }
 
 bool DemoPass() {
-  RenderObjectGouraud(1, 1, 2, 1);
-  RenderObjectFlat(2, 3, 2, 3);
+  const Triple& gouraud = DemoObjects[0].spin;
+  const Triple& flat = DemoObjects[1].spin;
+  RenderObjectGouraud(1, gouraud.x, gouraud.y, gouraud.z);
+  RenderObjectFlat(2, flat.x, flat.y, flat.z);
   WaitRetrace();
   PresentBuffer(*backBuffer, videoMemory);
   ClearBuffer(0, *backBuffer);
@@ -38,6 +42,5 @@ void DemoShutDown() {
   FreeObject(1);
   FreeObject(2);
   CloseDisplay();
-  platform::WriteLine("code: QUIRN");
-  platform::WriteLine("pixelkin rulezzz!!");
+  for (const char* line : CreditLines) platform::WriteLine(line);
 }

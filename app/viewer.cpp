@@ -1,6 +1,7 @@
 #include "app/viewer.h"
 
 #include "display/display.h"
+#include "facts/facts.h"
 #include "geometry/render.h"
 #include "geometry/transform.h"
 #include "object/loader.h"
@@ -14,14 +15,14 @@
 
 bool ViewerStartUp(const std::string& argument) {
   if (argument.empty()) {
-    platform::WriteLine("Usage: facetor <file.xyz>");
+    platform::WriteLine(UsageLine);
     return false;
   }
   OpenDisplay();
 #if FACETOR_VERTEX_NORMALS
   BuildSpanTable();
 #endif
-  eyeOffset = {0, 0, 300};
+  eyeOffset = {0, 0, EyeDistance};
   LoadObject(1, argument);
   ComputeFaceNormals(SlotObject(1));
 #if FACETOR_VERTEX_NORMALS
@@ -33,9 +34,9 @@ bool ViewerStartUp(const std::string& argument) {
 
 bool ViewerPass() {
 #if FACETOR_VERTEX_NORMALS
-  RenderObjectGouraud(1, 1, 2, 1);
+  RenderObjectGouraud(1, ViewerSpin.x, ViewerSpin.y, ViewerSpin.z);
 #else
-  RenderObjectFlat(1, 1, 2, 1);
+  RenderObjectFlat(1, ViewerSpin.x, ViewerSpin.y, ViewerSpin.z);
 #endif
   WaitRetrace();
   PresentBuffer(*backBuffer, videoMemory);
@@ -46,6 +47,5 @@ bool ViewerPass() {
 void ViewerShutDown() {
   FreeObject(1);
   CloseDisplay();
-  platform::WriteLine("code: QUIRN");
-  platform::WriteLine("pixelkin rulezzz!!");
+  for (const char* line : CreditLines) platform::WriteLine(line);
 }

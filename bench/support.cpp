@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "facts/facts.h"
 #include "geometry/angles.h"
 #include "geometry/transform.h"
 #include "object/loader.h"
@@ -55,7 +56,7 @@ void StartEngine() {
   platform::Start("facetor_bench");
   OpenDisplay();
   BuildSpanTable();
-  eyeOffset = {0, 0, 300};
+  eyeOffset = {0, 0, EyeDistance};
   ClearBuffer(0, *backBuffer);
   // The list is made before the handler is registered, so that it is destroyed after the
   // handler has run.
@@ -138,11 +139,12 @@ int SlotOf(Model model) {
   if (objectSlots[slot] != nullptr) return slot;
   switch (model) {
     case Model::Cube:
-      Prepare(slot, DataFile("cube.xyz"), 10, 50, 200);
+    case Model::Thing: {
+      const ShownObject& shown = DemoObjects[model == Model::Cube ? 0 : 1];
+      const Triple& p = shown.position;
+      Prepare(slot, DataFile(shown.file), p.x, p.y, p.z);
       break;
-    case Model::Thing:
-      Prepare(slot, DataFile("thing.xyz"), -100, -50, 200);
-      break;
+    }
     case Model::Knot:
       Prepare(slot, DataFile("knot.xyz"));
       break;
@@ -155,7 +157,9 @@ int SlotOf(Model model) {
 
 // The spin the programs give a model.
 Vec3i SpinOf(Model model) {
-  return model == Model::Thing ? Vec3i{3, 2, 3} : Vec3i{1, 2, 1};
+  const Triple& spin = model == Model::Thing ? DemoObjects[1].spin : ViewerSpin;
+  return {static_cast<std::int16_t>(spin.x), static_cast<std::int16_t>(spin.y),
+          static_cast<std::int16_t>(spin.z)};
 }
 
 // Runs the pass's steps for the object in slot and records what its draw pass would paint.

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
+#include "facts/facts.h"
 #include "runtime/array.h"
 
 inline constexpr int MaxPoints = FACETOR_MAX_POINTS;
-inline constexpr int MaxFaces = 800;
-inline constexpr int MaxSlots = 100;
 
 struct Vec3i {
   std::int16_t x, y, z;

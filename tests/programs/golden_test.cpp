@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "facts/facts.h"
 #include "tests/support/files.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run.h"
 
 namespace {
-
-constexpr std::size_t FrameRecord = 768 + 64000;
 
 struct GoldenCase {
   const char* program;
@@ -40,20 +39,20 @@ std::string GoldenName(const GoldenCase& c, int frame) {
 std::vector<PaletteFrame> Capture(const GoldenCase& c) {
   const int last = c.frames.back();
   std::string path = TempDirectory() + "/frames.raw";
-  RunRequest request{.program = c.program,
-                     .environment = {"FACETOR_DISPLAY=headless",
-                                     "FACETOR_FRAMES=" + std::to_string(last),
-                                     "FACETOR_CAPTURE=" + path},
-                     .directory = FACETOR_DATA_DIR};
+  RunRequest request{
+      .program = c.program,
+      .environment = {"FACETOR_DISPLAY=headless", "FACETOR_FRAMES=" + std::to_string(last),
+                      "FACETOR_CAPTURE=" + path},
+      .directory = FACETOR_DATA_DIR};
   if (std::string(c.object) != "demo") request.arguments = {std::string(c.object) + ".xyz"};
   RunResult result = RunProgram(request);
   EXPECT_EQ(result.exitCode, 0) << c.program << " " << c.object << ": " << result.out;
   std::string bytes = ReadFileBytes(path);
   std::vector<PaletteFrame> frames;
-  for (std::size_t at = 0; at + FrameRecord <= bytes.size(); at += FrameRecord) {
+  for (std::size_t at = 0; at + FrameRecordBytes <= bytes.size(); at += FrameRecordBytes) {
     PaletteFrame& frame = frames.emplace_back();
-    std::copy_n(bytes.begin() + at, 768, frame.palette.begin());
-    std::copy_n(bytes.begin() + at + 768, 64000, frame.pixels.begin());
+    std::copy_n(bytes.begin() + at, PaletteRecordBytes, frame.palette.begin());
+    std::copy_n(bytes.begin() + at + PaletteRecordBytes, platform::FrameSize, frame.pixels.begin());
   }
   return frames;
 }

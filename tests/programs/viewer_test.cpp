@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "facts/facts.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 
 namespace {
 
-constexpr std::size_t FrameRecord = 768 + 64000;
 const std::string Credits = "code: QUIRN\npixelkin rulezzz!!\n";
 const std::string Square =
     "square\r\nPOINTS:\r\n-50 -50 0\r\n50 -50 0\r\n50 50 0\r\n-50 50 0\r\n\r\nFACES:\r\n1 3 2\r\n"
@@ -58,10 +58,10 @@ TEST(ProgramsTest, RunExactlyTheFramesAskedForAndEndWithTheCredits) {
     EXPECT_EQ(result.exitCode, 0) << c.program << result.err;
     EXPECT_EQ(result.out, Credits) << c.program;
     std::string frames = ReadFileBytes(capture);
-    ASSERT_EQ(frames.size(), 7 * FrameRecord) << c.program;
+    ASSERT_EQ(frames.size(), 7 * FrameRecordBytes) << c.program;
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(frames[16 * 3 + k], c.entry16[k]) << c.program;
-      EXPECT_EQ(frames[3 * FrameRecord + 16 * 3 + k], c.entry16[k]) << c.program;
+      EXPECT_EQ(frames[3 * FrameRecordBytes + 16 * 3 + k], c.entry16[k]) << c.program;
     }
     EXPECT_EQ(frames.substr(33 * 3, 3), std::string("\x10\x00\x3F", 3)) << c.program;
   }
@@ -76,7 +76,7 @@ TEST(ProgramsTest, AKeyWaitingAtStartStillShowsOneFrame) {
                   .input = "q"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, Credits);
-  EXPECT_EQ(ReadFileBytes(capture).size(), FrameRecord);
+  EXPECT_EQ(ReadFileBytes(capture).size(), FrameRecordBytes);
 }
 
 TEST(ProgramsTest, TheLoadersMessagesEndTheProgramWithExitCodeZero) {

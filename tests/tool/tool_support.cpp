@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "facts/facts.h"
+
 namespace tool_test {
 
 namespace {
 
-constexpr std::size_t FrameRecord = 768 + 64000;
 const std::string Credits = "code: QUIRN\npixelkin rulezzz!!\n";
 
 // Splits CR LF lines; false when a line end is anything else.
@@ -99,7 +100,8 @@ void ExpectShownByThePrograms(const std::string& path, bool flatOnly) {
                     .directory = showing.directory});
     EXPECT_EQ(result.exitCode, 0) << showing.program << " " << path << ": " << result.out;
     EXPECT_EQ(result.out, Credits) << showing.program << " " << path;
-    EXPECT_EQ(ReadFileBytes(capture).size(), 360 * FrameRecord) << showing.program << " " << path;
+    EXPECT_EQ(ReadFileBytes(capture).size(), 360 * FrameRecordBytes)
+        << showing.program << " " << path;
   }
 }
 

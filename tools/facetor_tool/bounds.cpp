@@ -59,7 +59,7 @@ double ProjectionStretch(const std::array<int, 3>& position, double radius) {
     if (d <= 0) return std::numeric_limits<double>::infinity();
     const double nearest = (lo <= 0 && hi >= 0) ? 0 : std::min(std::abs(lo), std::abs(hi));
     const double rho = offAxis + std::sqrt(std::max(0.0, radius * radius - nearest * nearest));
-    worst = std::max(worst, Focal / d * std::sqrt(1 + rho * rho / (d * d)));
+    worst = std::max(worst, FocalLength / d * std::sqrt(1 + rho * rho / (d * d)));
   }
   return worst;
 }

@@ -3,20 +3,16 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "facts/facts.h"
+
 namespace tool {
 
-inline constexpr int MaxFaces = 800;
 inline constexpr int MaxPointsGouraud = 700;  // facetor and facetor_demo
 inline constexpr int MaxPointsFlat = 1200;    // facetor_flat
-inline constexpr int EyeDistance = 300;       // the eye sits at z = -300
-inline constexpr int Focal = 256;             // one unit is one pixel at depth 256
-inline constexpr int CentreX = 160, CentreY = 100;
-inline constexpr int FramesPerTurn = 360;  // every spin the programs use repeats after 360 frames
-inline constexpr std::size_t FrameRecordBytes = 768 + 64000;  // one frame of the raw capture
-inline constexpr int Int16Max = 32767;
 
 // The executables that show object files.
 enum class Program { Facetor, FacetorFlat, Demo };
@@ -32,21 +28,27 @@ struct Showing {
   std::array<int, 3> spin;
 };
 
+// The three numbers of a position or a spin as an array.
+constexpr std::array<int, 3> ArrayOf(const Triple& t) {
+  return {t.x, t.y, t.z};
+}
+
+// One showing of the demo's object in slot (1 or 2).
+inline Showing DemoShowing(int slot) {
+  const ShownObject& shown = DemoObjects[slot - 1];
+  return {Program::Demo,
+          slot == 1 ? "facetor_demo as cube.xyz" : "facetor_demo as thing.xyz",
+          shown.file,
+          MaxPointsGouraud,
+          ArrayOf(shown.position),
+          ArrayOf(shown.spin)};
+}
+
 inline const Showing Showings[] = {
-    {Program::Facetor, "facetor", nullptr, MaxPointsGouraud, {0, 0, 0}, {1, 2, 1}},
-    {Program::FacetorFlat, "facetor_flat", nullptr, MaxPointsFlat, {0, 0, 0}, {1, 2, 1}},
-    {Program::Demo,
-     "facetor_demo as cube.xyz",
-     "cube.xyz",
-     MaxPointsGouraud,
-     {10, 50, 200},
-     {1, 2, 1}},
-    {Program::Demo,
-     "facetor_demo as thing.xyz",
-     "thing.xyz",
-     MaxPointsGouraud,
-     {-100, -50, 200},
-     {3, 2, 3}},
+    {Program::Facetor, "facetor", nullptr, MaxPointsGouraud, {0, 0, 0}, ArrayOf(ViewerSpin)},
+    {Program::FacetorFlat, "facetor_flat", nullptr, MaxPointsFlat, {0, 0, 0}, ArrayOf(ViewerSpin)},
+    DemoShowing(1),
+    DemoShowing(2),
 };
 
 // The showings a file is meant for: all of them, or with flatOnly those of facetor_flat.
@@ -61,7 +63,8 @@ inline std::vector<const Showing*> ShowingsFor(bool flatOnly) {
 // 1..360 once it passes 360.
 inline std::array<int, 3> AnglesAt(const std::array<int, 3>& spin, long frame) {
   std::array<int, 3> angles{};
-  for (int k = 0; k < 3; ++k) angles[k] = static_cast<int>((frame * spin[k] - 1) % 360 + 1);
+  for (int k = 0; k < 3; ++k)
+    angles[k] = static_cast<int>((frame * spin[k] - 1) % FramesPerTurn + 1);
   return angles;
 }
 

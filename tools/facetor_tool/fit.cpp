@@ -59,7 +59,7 @@ bool OrderCorners(const IntMesh& mesh, Triangle& face, const std::vector<double>
     }
   }
   if (best) face = *best;
-  return best && bestBound <= Int16Max;
+  return best && bestBound <= INT16_MAX;
 }
 
 // The mesh at one scale on the integer grid: welded again, without the faces the grid
@@ -144,7 +144,7 @@ double LargestScale(const Mesh& mesh, const Vec3& centre, double top) {
 double ScreenFillingRadius() {
   // A ball of radius r at the eye distance D looks r * F / sqrt(D*D - r*r) pixels wide from
   // its middle; it must stay within half the screen's height.
-  const double half = CentreY - 1.0, d = EyeDistance, f = Focal;
+  const double half = ScreenCentreY - 1.0, d = EyeDistance, f = FocalLength;
   return half * d / std::sqrt(f * f + half * half);
 }
 

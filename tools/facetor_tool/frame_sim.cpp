@@ -73,10 +73,11 @@ Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
     const std::int64_t d = rotated[i][2] + EyeDistance;
     if (!Fits16(d)) return AtPoint(file, i, "lies too far away");
     if (d == 0) return AtPoint(file, i, "lies in the eye plane");
-    const std::int64_t centre[2] = {CentreX, CentreY};
+    const std::int64_t centre[2] = {ScreenCentreX, ScreenCentreY};
     const std::int64_t numerator[2] = {rotated[i][0], -rotated[i][1]};
     for (int k = 0; k < 2; ++k) {
-      screen[i][k] = centre[k] + RoundEven(static_cast<long double>(numerator[k] * Focal) / d);
+      screen[i][k] =
+          centre[k] + RoundEven(static_cast<long double>(numerator[k] * FocalLength) / d);
       if (!Fits16(screen[i][k])) return AtPoint(file, i, "projects beyond the 16-bit screen range");
     }
   }
