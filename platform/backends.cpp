@@ -12,9 +12,8 @@ namespace platform {
 std::string CheckScreen(Display display) {
   switch (display) {
     case Display::Window:
-      if (!DisplayServerNamed())
-        return "FACETOR_DISPLAY=window: no display server (neither DISPLAY nor WAYLAND_DISPLAY is "
-               "set)";
+      if (std::string reason = CheckDisplayServer(); !reason.empty())
+        return "FACETOR_DISPLAY=window: " + reason;
       return {};
     case Display::Terminal:
       if (std::string reason = CheckTerminal(); !reason.empty())
@@ -27,19 +26,19 @@ std::string CheckScreen(Display display) {
   return {};
 }
 
-std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display,
+std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
                                                                std::string_view title,
                                                                bool watchInput) {
-  if (std::string reason = CheckScreen(display); !reason.empty()) return reason;
-  switch (display) {
+  if (std::string reason = CheckScreen(options.display); !reason.empty()) return reason;
+  switch (options.display) {
     case Display::Window: {
-      auto screen = OpenWindowScreen(title, watchInput);
+      auto screen = OpenWindowScreen(title, options, watchInput);
       if (auto* reason = std::get_if<std::string>(&screen))
         return "FACETOR_DISPLAY=window: " + *reason;
       return screen;
     }
     case Display::Terminal: {
-      auto screen = OpenTerminalScreen(watchInput);
+      auto screen = OpenTerminalScreen(watchInput, options.aspect);
       if (auto* reason = std::get_if<std::string>(&screen))
         return "FACETOR_DISPLAY=terminal: " + *reason;
       return screen;
@@ -51,12 +50,12 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display,
   }
   // The best screen there is: a window where a display server takes one, else the terminal the
   // program runs in, else none.
-  if (DisplayServerNamed()) {
-    auto screen = OpenWindowScreen(title, watchInput);
+  if (CheckDisplayServer().empty()) {
+    auto screen = OpenWindowScreen(title, options, watchInput);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
   }
   if (CheckTerminal().empty()) {
-    auto screen = OpenTerminalScreen(watchInput);
+    auto screen = OpenTerminalScreen(watchInput, options.aspect);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
   }
   return OpenHeadlessScreen(watchInput);

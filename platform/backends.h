@@ -16,7 +16,7 @@ namespace platform {
 std::string CheckScreen(Display display);
 
 // Opens the requested screen, or the best one there is; gives the reason when it cannot.
-std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display,
+std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
                                                                std::string_view title,
                                                                bool watchInput);
 

@@ -40,6 +40,31 @@ std::variant<Options, std::string> ReadOptions() {
   }
 
   options.capture = Get("FACETOR_CAPTURE");
+
+  std::string_view aspect = Get("FACETOR_ASPECT");
+  if (aspect == "1:1") {
+    options.aspect = Aspect::Square;
+  } else if (!aspect.empty() && aspect != "4:3") {
+    return "FACETOR_ASPECT=" + std::string(aspect) +
+           " is not a picture shape (use 4:3 for a 4:3 monitor or 1:1 for square pixels)";
+  }
+
+  std::string_view scaling = Get("FACETOR_SCALE");
+  if (scaling == "nearest") {
+    options.scaling = Scaling::Nearest;
+  } else if (!scaling.empty() && scaling != "sharp") {
+    return "FACETOR_SCALE=" + std::string(scaling) + " is not a scaling (use sharp or nearest)";
+  }
+
+  std::string_view presenting = Get("FACETOR_WINDOW");
+  if (presenting == "surface") {
+    options.presenting = Presenting::Surface;
+  } else if (presenting == "renderer") {
+    options.presenting = Presenting::Renderer;
+  } else if (!presenting.empty()) {
+    return "FACETOR_WINDOW=" + std::string(presenting) +
+           " is not a way to draw the window (use surface or renderer)";
+  }
   return options;
 }
 

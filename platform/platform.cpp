@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/backends.h"
+#include "platform/lost.h"
 #include "platform/options.h"
 #include "platform/recorder.h"
 #include "platform/screen.h"
@@ -43,6 +44,16 @@ void StopProgram(int code, const std::string& line) {
 
 }  // namespace
 
+void EndForLostDisplay(std::string_view why) {
+  // The screen's connection is gone: closing it would wait for an answer that never comes.
+  static_cast<void>(session.screen.release());
+  session.recorder.reset();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: the display was lost (%.*s)\n", session.programName.c_str(),
+               static_cast<int>(why.size()), why.data());
+  std::_Exit(DisplayLostExit);
+}
+
 void Start(std::string_view programName) {
   session.programName = programName;
   auto options = ReadOptions();
@@ -60,7 +71,7 @@ void Start(std::string_view programName) {
 void OpenScreen() {
   if (session.screen) return;
   bool watchInput = !session.options.frames.has_value();
-  auto screen = OpenBackend(session.options.display, session.programName, watchInput);
+  auto screen = OpenBackend(session.options, session.programName, watchInput);
   if (auto* reason = std::get_if<std::string>(&screen)) Refuse(*reason);
   session.screen = std::move(std::get<std::unique_ptr<Screen>>(screen));
 }

@@ -32,21 +32,11 @@ class PngRecorder final : public Recorder {
   void Record(const FrameBytes& frame, const PaletteBytes& palette) override {
     if (failed_) return;
     ++count_;
-    std::array<png_byte, PaletteEntries * 3> colours;
-    for (int i = 0; i < PaletteEntries * 3; ++i) colours[i] = Widen(palette[i]);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = FrameWidth;
-    image.height = FrameHeight;
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.flags = PNG_IMAGE_FLAG_FAST;  // a frame every 14 ms: speed before size
-    image.colormap_entries = PaletteEntries;
     const std::string name = FrameName(pattern_, count_);
-    if (!png_image_write_to_file(&image, name.c_str(), 0, frame.data(), FrameWidth,
-                                 colours.data())) {
-      failed_ = true;
-    }
-    png_image_free(&image);
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr || !WriteFramePng(file, frame, palette)) failed_ = true;
+    if (file != nullptr && std::fclose(file) != 0) failed_ = true;
+    if (failed_) std::remove(name.c_str());
   }
 
  private:
@@ -57,6 +47,22 @@ class PngRecorder final : public Recorder {
 };
 
 }  // namespace
+
+bool WriteFramePng(std::FILE* file, const FrameBytes& frame, const PaletteBytes& palette) {
+  std::array<png_byte, PaletteEntries * 3> colours;
+  for (int i = 0; i < PaletteEntries * 3; ++i) colours[i] = Widen(palette[i]);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = FrameWidth;
+  image.height = FrameHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.flags = PNG_IMAGE_FLAG_FAST;  // a frame every 14 ms: speed before size
+  image.colormap_entries = PaletteEntries;
+  const bool written =
+      png_image_write_to_stdio(&image, file, 0, frame.data(), FrameWidth, colours.data()) != 0;
+  png_image_free(&image);
+  return written && std::fflush(file) == 0 && std::ferror(file) == 0;
+}
 
 std::variant<FrameNamePattern, std::string> ParseFrameNamePattern(std::string_view name) {
   const std::size_t percent = name.find('%');

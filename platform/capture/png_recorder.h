@@ -1,6 +1,7 @@
 // The PNG capture: every presented frame as its own indexed-colour PNG, numbered in the name.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ std::variant<FrameNamePattern, std::string> ParseFrameNamePattern(std::string_vi
 
 // The name of frame number (from 1).
 std::string FrameName(const FrameNamePattern& pattern, long number);
+
+// Writes the frame as an indexed 320x200 PNG in its palette's colours; tells whether all of it
+// reached the file.
+bool WriteFramePng(std::FILE* file, const FrameBytes& frame, const PaletteBytes& palette);
 
 // Checks the pattern and that the first frame's folder can be written; gives the reason when not.
 std::variant<std::unique_ptr<Recorder>, std::string> OpenPngRecorder(const std::string& path);

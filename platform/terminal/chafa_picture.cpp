@@ -99,7 +99,7 @@ TerminalSize ReadTerminalSize(int fd) {
   return size;
 }
 
-ChafaPicture::ChafaPicture() : chafa_(std::make_unique<Chafa>()) {}
+ChafaPicture::ChafaPicture(Aspect aspect) : chafa_(std::make_unique<Chafa>()), aspect_(aspect) {}
 
 ChafaPicture::~ChafaPicture() = default;
 
@@ -113,7 +113,7 @@ bool ChafaPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
   if (erase) {
     size_ = size;
     haveSize_ = true;
-    placed_ = FitPicture(size.columns, size.rows, size.cellAspect);
+    placed_ = FitPicture(size.columns, size.rows, size.cellAspect, aspect_);
     chafa_->Resize(placed_.width, placed_.height);
     out += EraseSequence;
   }

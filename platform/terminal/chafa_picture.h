@@ -26,18 +26,19 @@ TerminalSize ReadTerminalSize(int fd);
 
 class ChafaPicture {
  public:
-  // Uses truecolour when the terminal's description has it, else 256 colours.
-  ChafaPicture();
+  // Uses truecolour when the terminal's description has it, else 256 colours; fits pictures of
+  // the aspect.
+  explicit ChafaPicture(Aspect aspect);
   ChafaPicture(const ChafaPicture&) = delete;
   ChafaPicture& operator=(const ChafaPicture&) = delete;
   ~ChafaPicture();
 
   bool Truecolor() const;
 
-  // Appends to out the escape text that draws the frame as a 4:3 picture centred on a terminal
-  // of this size: each row of cells placed by a cursor move, so nothing ever scrolls. A new size
-  // first erases the whole screen, so that no part of a larger picture is left standing; the
-  // result tells whether the text begins so.
+  // Appends to out the escape text that draws the frame as a picture of the aspect centred on a
+  // terminal of this size: each row of cells placed by a cursor move, so nothing ever scrolls. A
+  // new size first erases the whole screen, so that no part of a larger picture is left standing;
+  // the result tells whether the text begins so.
   bool Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
               std::string& out);
 
@@ -47,6 +48,7 @@ class ChafaPicture {
  private:
   struct Chafa;
   std::unique_ptr<Chafa> chafa_;
+  Aspect aspect_;
   TerminalSize size_;
   bool haveSize_ = false;
   PictureRect placed_;

@@ -31,8 +31,8 @@ namespace {
 class TerminalScreen final : public Screen {
  public:
   // Takes the terminal and starts the drawing thread; output is the terminal opened for writing.
-  TerminalScreen(bool watchInput, int output, int wakeUp)
-      : watchInput_(watchInput), output_(output), wakeUp_(wakeUp) {
+  TerminalScreen(bool watchInput, Aspect aspect, int output, int wakeUp)
+      : watchInput_(watchInput), aspect_(aspect), output_(output), wakeUp_(wakeUp) {
     // The drawing thread takes no signals: their handlers give the terminal back, which is safe
     // only on the thread that writes to the terminal, the frame loop's.
     sigset_t all, previous;
@@ -100,7 +100,7 @@ class TerminalScreen final : public Screen {
 
   // The drawing thread: turns the newest frame into text whenever one is waiting.
   void Draw() {
-    ChafaPicture picture;
+    ChafaPicture picture(aspect_);
     Picture drawing;
     std::string text;
     for (;;) {
@@ -154,6 +154,7 @@ class TerminalScreen final : public Screen {
   }
 
   bool watchInput_;
+  Aspect aspect_;
   int output_;
   int wakeUp_;
   TerminalMode mode_;
@@ -186,7 +187,8 @@ std::string CheckTerminal() {
   return {};
 }
 
-std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watchInput) {
+std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watchInput,
+                                                                      Aspect aspect) {
   if (std::string reason = CheckTerminal(); !reason.empty()) return reason;
   // A second opening of the terminal device, so that its writes can be non-blocking without
   // making the shell's standard output non-blocking too.
@@ -200,7 +202,8 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watch
     if (output != STDOUT_FILENO) close(output);
     return "cannot make an event descriptor";
   }
-  return std::unique_ptr<Screen>(std::make_unique<TerminalScreen>(watchInput, output, wakeUp));
+  return std::unique_ptr<Screen>(
+      std::make_unique<TerminalScreen>(watchInput, aspect, output, wakeUp));
 }
 
 }  // namespace platform

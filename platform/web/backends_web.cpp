@@ -19,9 +19,9 @@ std::string CheckScreen(Display display) {
   return {};
 }
 
-std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(Display display, std::string_view,
-                                                               bool) {
-  if (std::string reason = CheckScreen(display); !reason.empty()) return reason;
+std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
+                                                               std::string_view, bool) {
+  if (std::string reason = CheckScreen(options.display); !reason.empty()) return reason;
   return OpenCanvasScreen();
 }
 

@@ -1,28 +1,53 @@
 #include "platform/window/window_screen.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
-#include "platform/fit.h"
 #include "platform/pacer.h"
+#include "platform/window/presenter.h"
+#include "platform/window/scale.h"
+#include "platform/window/screenshot.h"
+#include "platform/window/x11_loss.h"
 
 namespace platform {
 
 namespace {
 
-// Three screen pixels for each of the 320 columns; 720 rows make the picture 4:3.
-constexpr int DefaultWidth = 960;
-constexpr int DefaultHeight = 720;
+using Clock = std::chrono::steady_clock;
 
-// Named in the environment.
-bool Named(const char* name) {
+// How long the title tells of the keys at the start, and of a screenshot.
+constexpr auto KeysNoteTime = std::chrono::seconds(6);
+constexpr auto SavedNoteTime = std::chrono::seconds(3);
+
+// While paused, how often the title and the window's state are looked after.
+constexpr int PausedPollMs = 50;
+
+// The environment's value of name, or nothing.
+std::string_view Get(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+  return value != nullptr ? value : "";
+}
+
+// Where the Wayland library looks for the compositor's socket; empty when it cannot tell (it
+// then prints its own complaint, which the user should not see before ours).
+std::string WaylandSocket() {
+  const std::string_view name = Get("WAYLAND_DISPLAY");
+  if (name.starts_with('/')) return std::string(name);
+  const std::string_view runtime = Get("XDG_RUNTIME_DIR");
+  if (runtime.empty()) return {};
+  return std::string(runtime) + "/" + std::string(name);
+}
+
+// Whether WAYLAND_DISPLAY names a socket that is there.
+bool WaylandSocketThere() {
+  const std::string socket = WaylandSocket();
+  struct stat status;
+  return !socket.empty() && stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 // The video drivers that put a window before a user, of the display servers the environment
@@ -30,8 +55,9 @@ bool Named(const char* name) {
 // draw into nothing.
 std::string RealDrivers() {
   std::string drivers;
-  if (Named("DISPLAY")) drivers = "x11";
-  if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (!Get("DISPLAY").empty()) drivers = "x11";
+  if (!Get("WAYLAND_DISPLAY").empty() && WaylandSocketThere())
+    drivers += drivers.empty() ? "wayland" : ",wayland";
   return drivers;
 }
 
@@ -47,34 +73,44 @@ std::string SdlFailure(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
 }
 
-// The largest 4:3 window up to the default size that fits the usable part of the desktop.
-void ChooseWindowSize(int& width, int& height) {
-  width = DefaultWidth;
-  height = DefaultHeight;
+// The largest window up to three screen pixels a frame pixel across that fits the usable part
+// of the desktop, its picture filling it.
+void ChooseWindowSize(Aspect aspect, int& width, int& height) {
+  width = FrameWidth * 3;
+  height = aspect == Aspect::Square ? FrameHeight * 3 : width * 3 / 4;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
   if (usable.w >= width && usable.h >= height) return;
-  const PictureRect fit = FitPicture(std::min(usable.w, width), std::min(usable.h, height));
+  const PictureRect fit =
+      PlaceWindowPicture(std::min(usable.w, width), std::min(usable.h, height), aspect);
   width = fit.width;
   height = fit.height;
+}
+
+// Keys that only change others: alone they are no key press, as on a PC keyboard, and Alt must
+// be held for Alt+Enter without ending the program.
+bool IsModifier(SDL_Scancode key) {
+  return (key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI) || key == SDL_SCANCODE_MODE ||
+         key == SDL_SCANCODE_CAPSLOCK || key == SDL_SCANCODE_NUMLOCKCLEAR ||
+         key == SDL_SCANCODE_SCROLLLOCK;
 }
 
 class WindowScreen final : public Screen {
  public:
   // Nothing is open until Open.
-  explicit WindowScreen(bool watchInput) : watchInput_(watchInput) {}
+  WindowScreen(std::string_view title, const Options& options, bool watchInput)
+      : title_(title), options_(options), watchInput_(watchInput) {}
 
   // Closes the window and SDL's video.
   ~WindowScreen() override {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    presenter_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
   }
 
-  // Brings up SDL's video on a real display server, the window, its renderer and texture.
-  std::string Open(std::string_view title) {
+  // Brings up SDL's video on a real display server, the window and its way of drawing.
+  std::string Open() {
     // Ctrl-C in the starting terminal ends the program as any other program; SDL would turn it
     // into a quit event instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -87,83 +123,146 @@ class WindowScreen final : public Screen {
     if (!IsRealDriver(SDL_GetCurrentVideoDriver()))
       return std::string("SDL chose its ") + SDL_GetCurrentVideoDriver() +
              " video driver, which shows no window";
+    const bool x11 = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+    if (x11) WatchX11Display();
+
+    // Mesa's software OpenGL would spend a core's worth of threads on scaling one small picture.
+    Presenting presenting = options_.presenting;
+    if (presenting == Presenting::Best)
+      presenting = SoftwareOpenGl() ? Presenting::Surface : Presenting::Renderer;
 
     int width = 0, height = 0;
-    ChooseWindowSize(width, height);
-    const std::string name(title);
-    window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    ChooseWindowSize(options_.aspect, width, height);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return SdlFailure("cannot open a window");
-    // No vsync: the retrace clock paces the frames at 70 Hz whatever the monitor's rate.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) return SdlFailure("cannot draw into the window");
-    // Each frame pixel becomes a block of screen pixels, never a blur.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 FrameWidth, FrameHeight);
-    if (texture_ == nullptr) return SdlFailure("cannot make the frame texture");
+    const PictureStyle style{options_.aspect, options_.scaling};
+    auto presenter = presenting == Presenting::Surface ? OpenSurfacePresenter(window_, style)
+                                                       : OpenRendererPresenter(window_, style);
+    // A compositor that lends no surface still takes a renderer.
+    if (std::holds_alternative<std::string>(presenter) && options_.presenting == Presenting::Best &&
+        presenting == Presenting::Surface)
+      presenter = OpenRendererPresenter(window_, style);
+    if (auto* reason = std::get_if<std::string>(&presenter)) return *reason;
+    presenter_ = std::move(std::get<std::unique_ptr<Presenter>>(presenter));
     SDL_StopTextInput();
+    Note("F11 or Alt+Enter fullscreen, F12 screenshot, Pause pauses, other keys end", KeysNoteTime);
     return {};
   }
 
-  // Colours the frame through the palette and shows it, letterboxed at 4:3.
+  // Shows the frame and keeps it for the screenshot key and for redrawing while paused.
   void Present(const FrameBytes& frame, const PaletteBytes& palette) override {
-    std::array<std::uint32_t, PaletteEntries> colours;
-    for (int i = 0; i < PaletteEntries; ++i) {
-      colours[i] = 0xFF000000u | std::uint32_t{Widen(palette[i * 3])} << 16 |
-                   std::uint32_t{Widen(palette[i * 3 + 1])} << 8 | Widen(palette[i * 3 + 2]);
-    }
-    for (int i = 0; i < FrameSize; ++i) pixels_[i] = colours[frame[i]];
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), FrameWidth * 4);
-
-    int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-    const PictureRect fit = FitPicture(width, height);
-    const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+    shownFrame_ = frame;
+    shownPalette_ = palette;
+    shown_ = true;
+    presenter_->Show(frame, palette);
   }
 
   // Sleeps until the next tick of the 70 Hz clock.
   void WaitRetrace() override { pacer_.WaitNextTick(); }
 
-  // A key press, or the window being closed, is pending until the program ends: both stay in
-  // SDL's queue unread. Everything else is dropped so that the queue never fills up.
+  // Handles what happened to the window since the last look; a key press or the window being
+  // closed is pending from then on until the program ends. While paused this returns only once
+  // the pause ends, and the clock starts anew from then.
   bool KeyPending() override {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_QUIT + 1, SDL_KEYDOWN - 1);
-    SDL_FlushEvents(SDL_KEYDOWN + 1, SDL_LASTEVENT);
-    SDL_Event event;
-    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
-    if (!watchInput_) {
-      SDL_FlushEvent(SDL_KEYDOWN);
-      return false;
+    HandleEvents();
+    while (paused_ && !ending_) {
+      SDL_WaitEventTimeout(nullptr, PausedPollMs);
+      HandleEvents();
+      UpdateTitle();
     }
-    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) > 0;
+    UpdateTitle();
+    return ending_;
   }
 
  private:
+  // Takes every waiting event, so that the queue never fills up.
+  void HandleEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) ending_ = true;
+      if (event.type == SDL_KEYDOWN && event.key.repeat == 0) OnKey(event.key.keysym);
+      // A paused picture is drawn again when the window needs it (resized, uncovered).
+      if (event.type == SDL_WINDOWEVENT && paused_ && shown_ &&
+          (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        presenter_->Show(shownFrame_, shownPalette_);
+    }
+  }
+
+  // The window's own keys act at once; any other key ends the program.
+  void OnKey(const SDL_Keysym& key) {
+    const bool alt = (key.mod & KMOD_ALT) != 0;
+    if (key.sym == SDLK_F11 || (alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER))) {
+      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (key.sym == SDLK_F12) {
+      if (!shown_) return Note("no frame to save yet", SavedNoteTime);
+      Note(SaveScreenshot(title_, shownFrame_, shownPalette_).note, SavedNoteTime);
+    } else if (key.sym == SDLK_PAUSE) {
+      paused_ = !paused_;
+      if (!paused_) pacer_ = RetracePacer();
+      UpdateTitle();
+    } else if (!IsModifier(key.scancode) && watchInput_) {
+      ending_ = true;
+    }
+  }
+
+  // Shows a note after the name in the title for a while.
+  void Note(const std::string& text, Clock::duration time) {
+    note_ = text;
+    noteEnds_ = Clock::now() + time;
+    shownTitle_.clear();
+    UpdateTitle();
+  }
+
+  // The title: the name, "paused" while paused, and the note while it lasts.
+  void UpdateTitle() {
+    if (!note_.empty() && Clock::now() >= noteEnds_) note_.clear();
+    std::string title = title_;
+    if (paused_) title += " - paused (Pause resumes)";
+    if (!note_.empty()) title += " - " + note_;
+    if (title == shownTitle_) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    shownTitle_ = title;
+  }
+
+  std::string title_;
+  Options options_;
   bool watchInput_;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  std::array<std::uint32_t, FrameSize> pixels_{};
+  std::unique_ptr<Presenter> presenter_;
   RetracePacer pacer_;
+  FrameBytes shownFrame_{};
+  PaletteBytes shownPalette_{};
+  bool shown_ = false;
+  bool paused_ = false;
+  bool ending_ = false;
+  std::string note_;
+  Clock::time_point noteEnds_;
+  std::string shownTitle_;
 };
 
 }  // namespace
 
-bool DisplayServerNamed() {
-  return !RealDrivers().empty();
+std::string CheckDisplayServer() {
+  if (!RealDrivers().empty()) return {};
+  if (!Get("WAYLAND_DISPLAY").empty()) {
+    const std::string socket = WaylandSocket();
+    return "no display server (WAYLAND_DISPLAY=" + std::string(Get("WAYLAND_DISPLAY")) +
+           (socket.empty() ? " needs XDG_RUNTIME_DIR, which is not set"
+                           : " names no socket at " + socket) +
+           ", and DISPLAY is not set)";
+  }
+  return "no display server (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenWindowScreen(std::string_view title,
+                                                                    const Options& options,
                                                                     bool watchInput) {
-  auto screen = std::make_unique<WindowScreen>(watchInput);
-  if (std::string reason = screen->Open(title); !reason.empty()) return reason;
+  auto screen = std::make_unique<WindowScreen>(title, options, watchInput);
+  if (std::string reason = screen->Open(); !reason.empty()) return reason;
   return std::unique_ptr<Screen>(std::move(screen));
 }
 

@@ -1,4 +1,5 @@
-// The window screen: an SDL window on the desktop showing the frame as a 4:3 picture.
+// The window screen: an SDL window on the desktop showing the frame as a 4:3 picture, with the
+// window's own keys (fullscreen, screenshot, pause) that never reach the program.
 #pragma once
 
 #include <memory>
@@ -6,16 +7,19 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/options.h"
 #include "platform/screen.h"
 
 namespace platform {
 
-// Tells whether a display server is named in the environment (X11 or Wayland).
-bool DisplayServerNamed();
+// Tells why no display server can be reached by the names in the environment (X11 or Wayland);
+// empty when one may be.
+std::string CheckDisplayServer();
 
 // Opens a window titled title, or gives the reason it cannot. With watchInput false key presses
 // are ignored; closing the window still ends the program.
 std::variant<std::unique_ptr<Screen>, std::string> OpenWindowScreen(std::string_view title,
+                                                                    const Options& options,
                                                                     bool watchInput);
 
 }  // namespace platform

@@ -50,14 +50,28 @@ std::optional<Screenshot> ReadPpm(const std::string& path) {
   return shot;
 }
 
+// Whether the frame pixel at x, y has its colour all around it, so that smooth scaling leaves
+// the middle of its block in that colour.
+bool AmongItsLike(const RawFrame& frame, int x, int y) {
+  const std::uint8_t index = frame.pixels[y * platform::FrameWidth + x];
+  for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, platform::FrameHeight - 1); ++ny) {
+    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, platform::FrameWidth - 1); ++nx) {
+      if (frame.pixels[ny * platform::FrameWidth + nx] != index) return false;
+    }
+  }
+  return true;
+}
+
 // Whether every frame pixel, looked at in the middle of the block it is scaled to, has its
-// palette colour; and everything outside the picture is black.
-bool ShowsFrame(const Screenshot& shot, const RawFrame& frame) {
+// palette colour (every pixel amid its like, when the scaling is smooth); and everything outside
+// the picture is black.
+bool ShowsFrame(const Screenshot& shot, const RawFrame& frame, bool smooth = true) {
   const platform::PictureRect place = platform::FitPicture(shot.width, shot.height);
   const Colours colours = Widened(frame.palette);
   for (int y = 0; y < platform::FrameHeight; ++y) {
     const int sy = place.y + int((y + 0.5) * place.height / platform::FrameHeight);
     for (int x = 0; x < platform::FrameWidth; ++x) {
+      if (smooth && !AmongItsLike(frame, x, y)) continue;
       const int sx = place.x + int((x + 0.5) * place.width / platform::FrameWidth);
       const std::uint8_t index = frame.pixels[y * platform::FrameWidth + x];
       if (std::memcmp(shot.At(sx, sy), &colours[index * 3], 3) != 0) return false;
@@ -151,11 +165,11 @@ class WindowTest : public ::testing::Test {
            ReadWholeFile(output);
   }
 
-  // The id of the window titled title, once it is there.
+  // The id of the window titled title (and maybe a note after it), once it is there.
   std::string FindWindow(const std::string& title) const {
     std::string id;
     WaitUntil([&] {
-      CommandResult found = X({"xdotool", "search", "--name", "^" + title + "$"});
+      CommandResult found = X({"xdotool", "search", "--name", "^" + title + "( - .*)?$"});
       std::istringstream(found.out) >> id;
       return !id.empty();
     });

@@ -1,0 +1,73 @@
+#include <SDL.h>
+
+#include "platform/window/presenter.h"
+#include "platform/window/scale.h"
+
+namespace platform {
+
+namespace {
+
+// Whether the surface's pixels are 32 bits with each colour a whole byte, as the scaler writes.
+bool ScalerCanWrite(const SDL_PixelFormat& format) {
+  auto byteMask = [](std::uint32_t mask) {
+    return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u;
+  };
+  return format.BytesPerPixel == 4 && byteMask(format.Rmask) && byteMask(format.Gmask) &&
+         byteMask(format.Bmask);
+}
+
+class SurfacePresenter final : public Presenter {
+ public:
+  SurfacePresenter(SDL_Window* window, PictureStyle style) : window_(window), style_(style) {}
+  ~SurfacePresenter() override {
+    if (own_ != nullptr) SDL_FreeSurface(own_);
+  }
+
+  void Show(const FrameBytes& frame, const PaletteBytes& palette) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    SDL_Surface* target = surface;
+    // A window of another pixel format (a 16-bit X server) gets our picture converted by SDL.
+    if (!ScalerCanWrite(*surface->format)) {
+      if (own_ == nullptr || own_->w != surface->w || own_->h != surface->h) {
+        if (own_ != nullptr) SDL_FreeSurface(own_);
+        own_ =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (own_ == nullptr) return;
+      }
+      target = own_;
+    }
+    PixelColours colours;
+    for (int i = 0; i < PaletteEntries; ++i) {
+      colours[i] = SDL_MapRGB(target->format, Widen(palette[i * 3]), Widen(palette[i * 3 + 1]),
+                              Widen(palette[i * 3 + 2]));
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    const PixelBlock block{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4,
+                           target->w, target->h};
+    scaler_.Paint(frame, colours, SDL_MapRGB(target->format, 0, 0, 0),
+                  PlaceWindowPicture(target->w, target->h, style_.aspect), style_.scaling, block);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (target != surface) SDL_BlitSurface(own_, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+ private:
+  SDL_Window* window_;
+  PictureStyle style_;
+  FrameScaler scaler_;
+  SDL_Surface* own_ = nullptr;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<Presenter>, std::string> OpenSurfacePresenter(SDL_Window* window,
+                                                                           PictureStyle style) {
+  // Without this SDL would back the surface with a renderer of its own, OpenGL again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(window) == nullptr)
+    return std::string("cannot draw into the window's surface: ") + SDL_GetError();
+  return std::make_unique<SurfacePresenter>(window, style);
+}
+
+}  // namespace platform
