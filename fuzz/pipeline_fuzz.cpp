@@ -103,10 +103,7 @@ bool Expected(const Stopped& stop) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The headless screen, whatever the fuzzer runs in; loader messages stay off the terminal.
-  setenv("FACETOR_DISPLAY", "headless", 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  // Loader messages stay off the terminal.
   CaptureConsole();
   OpenDisplay();
 #if FACETOR_VERTEX_NORMALS

@@ -19,6 +19,7 @@ namespace {
 
 // The run's settings, the open screen and the capture: one of each for the whole run.
 struct Session {
+  bool started = false;  // Start has read the settings: only then is there a screen to open
   std::string programName;
   Options options;
   std::unique_ptr<Recorder> recorder;
@@ -66,10 +67,11 @@ void Start(std::string_view programName) {
   }
   if (auto reason = CheckScreen(session.options.display); !reason.empty()) Refuse(reason);
   SetStopHandler(StopProgram);
+  session.started = true;
 }
 
 void OpenScreen() {
-  if (session.screen) return;
+  if (session.screen || !session.started) return;
   bool watchInput = !session.options.frames.has_value();
   auto screen = OpenBackend(session.options, session.programName, watchInput);
   if (auto* reason = std::get_if<std::string>(&screen)) Refuse(*reason);

@@ -11,7 +11,8 @@ namespace platform {
 // terminal back; a bad setting ends the program here with a one-line error and exit code 2.
 void Start(std::string_view programName);
 
-// Switches from the text console to the picture on the chosen screen.
+// Switches from the text console to the picture on the screen Start chose; before Start there is
+// no screen to open.
 void OpenScreen();
 
 // Puts a whole frame on the screen (and into the capture, if any).
