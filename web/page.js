@@ -1,6 +1,7 @@
-// The page: runs the demo, or a viewer on the user's own object file, each run in a fresh
-// instance of its module; draws the frames the module presents into the canvas and writes the
-// console lines into the text area below it, as the return to text mode would.
+// The page: runs the demo, or a viewer on an object of the gallery or the user's own object file,
+// each run in a fresh instance of its module; draws the frames the module presents into the
+// canvas, where the last one stays when the run ends, and writes the console lines into the
+// text area beside it, as the return to text mode would.
 'use strict';
 
 (() => {
@@ -20,9 +21,13 @@
   const consoleArea = document.getElementById('console');
   const statusLine = document.getElementById('status');
   const fileInput = document.getElementById('file');
+  const againButton = document.getElementById('again');
+  const saveButton = document.getElementById('save');
+  const galleryList = document.getElementById('gallery');
 
   let current = null;  // the run on the page
-  let userFile = null;  // the user's object file: its name and bytes
+  let chosenFile = null;  // the object chosen last, from the gallery or the user's: name, bytes
+  let lastStart = null;  // how the last run was started, for "Run again"
 
   // A 6-bit DAC component widened to 8 bits, as the native screens widen it: 63 gives 255.
   function widen(dac) {
@@ -60,6 +65,23 @@
     return `${run.file.name}, ${run.program === 'flat' ? 'flat' : 'Gouraud'}-shaded`;
   }
 
+  // The program's own name, as the native programs are called.
+  const programNames = {demo: 'facetor_demo', gouraud: 'facetor', flat: 'facetor_flat'};
+
+  // The status line once a run has ended; for a user's file that is no object file, also how
+  // to make one of a mesh.
+  function ended(run, code) {
+    statusLine.textContent = `Ended with exit code ${code}: ${describe(run)}.`;
+    if (run.file && !run.file.gallery && /^this is no object file$/m.test(consoleArea.value)) {
+      const advice = document.createElement('span');
+      advice.className = 'advice';
+      advice.innerHTML = '<code>facetor_tool convert</code> turns OBJ, STL and other meshes ' +
+          'into object files: <code>facetor_tool convert model.stl model.xyz</code>.';
+      statusLine.append(advice);
+    }
+    againButton.hidden = false;
+  }
+
   // The name the user's file gets in the module's file system: the file's own name, made safe.
   function objectPath(file) {
     const name = file.name.replace(/[^A-Za-z0-9._-]/g, '_') || 'object.xyz';
@@ -77,6 +99,9 @@
   // {name, bytes}); unpaced, no pass runs by itself and the test hook runs them.
   async function start({program = 'demo', file = null, unpaced = false} = {}) {
     abandon();
+    lastStart = {program, file, unpaced};
+    againButton.hidden = true;
+    saveButton.disabled = true;
     const run = {
       program, file, module: null, frames: 0, ended: false, exitCode: null,
       frame: new Uint8Array(FrameBytes), palette: new Uint8Array(PaletteBytes),
@@ -98,21 +123,22 @@
       printErr: (line) => { if (current === run) writeLine(line); },
       // The mode switches clear the screen, either way.
       facetorScreenOpen: () => { if (current === run) consoleArea.value = ''; },
+      // The picture keeps the last frame; only the console is cleared.
       facetorScreenClose: () => {
-        if (current !== run) return;
-        consoleArea.value = '';
-        blank();
+        if (current === run) consoleArea.value = '';
       },
       facetorPresent: (frame, palette) => {
         ++run.frames;
         run.frame.set(frame);
         run.palette.set(palette);
-        if (current === run) draw(frame, palette);
+        if (current !== run) return;
+        draw(frame, palette);
+        saveButton.disabled = false;
       },
       onExit: (code) => {
         run.ended = true;
         run.exitCode = code;
-        if (current === run) statusLine.textContent = `Ended with exit code ${code}: ${describe(run)}.`;
+        if (current === run) ended(run, code);
       },
     });
     return run;
@@ -121,8 +147,55 @@
   // The user's file, from the picker or a drop: run it with the chosen shading.
   async function openFile(file) {
     if (!file) return;
-    userFile = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
-    return start({program: shading(), file: userFile});
+    markGallery(null);
+    chosenFile = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
+    return start({program: shading(), file: chosenFile});
+  }
+
+  // An object of the gallery, fetched from objects/: run it with the chosen shading.
+  async function openGalleryObject(name) {
+    const response = await fetch('objects/' + encodeURIComponent(name));
+    if (!response.ok) {
+      statusLine.textContent = `${name} could not be fetched: ${response.status}.`;
+      return;
+    }
+    markGallery(name);
+    chosenFile = {name, bytes: new Uint8Array(await response.arrayBuffer()), gallery: true};
+    return start({program: shading(), file: chosenFile});
+  }
+
+  // The gallery's buttons, one per object of data/, as the build lists them in gallery.json.
+  async function fillGallery() {
+    const response = await fetch('gallery.json');
+    for (const {file, title} of await response.json()) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = file.replace(/\.xyz$/, '');
+      button.title = `${file}: ${title}`;
+      button.dataset.object = file;
+      button.addEventListener('click', () => {
+        button.blur();
+        openGalleryObject(file);
+      });
+      galleryList.append(button);
+    }
+  }
+
+  function markGallery(name) {
+    for (const button of galleryList.querySelectorAll('button'))
+      button.classList.toggle('current', button.dataset.object === name);
+  }
+
+  // The frame on the picture as a PNG download, named after the program and the frame.
+  async function savePicture() {
+    const run = current;
+    if (!run || run.frames === 0) return;
+    const blob = await FacetorPng.encode(run.frame.slice(), run.palette.slice());
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = `${programNames[run.program]}-${String(run.frames).padStart(4, '0')}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
   function shading() {
@@ -131,7 +204,16 @@
 
   document.getElementById('demo').addEventListener('click', (event) => {
     event.currentTarget.blur();  // so that the key that ends the demo does not press it again
+    markGallery(null);
     start({program: 'demo'});
+  });
+  againButton.addEventListener('click', () => {
+    againButton.blur();
+    if (lastStart) start({...lastStart, unpaced: false});
+  });
+  saveButton.addEventListener('click', () => {
+    saveButton.blur();
+    savePicture();
   });
   fileInput.addEventListener('change', () => {
     openFile(fileInput.files[0]);
@@ -140,7 +222,7 @@
   for (const radio of document.querySelectorAll('input[name="shading"]')) {
     radio.addEventListener('change', () => {
       radio.blur();
-      if (userFile) start({program: shading(), file: userFile});
+      if (chosenFile) start({program: shading(), file: chosenFile});
     });
   }
 
@@ -185,14 +267,17 @@
         text += String.fromCharCode.apply(null, record.subarray(i, i + 0x8000));
       return btoa(text);
     },
+    // The run on the page; before the first run, one that has not started.
     state() {
-      const run = current;
+      const run = current || {program: null, file: null, frames: 0, ended: false, exitCode: null};
       return {
-        program: run.program, frames: run.frames, ended: run.ended, exitCode: run.exitCode,
+        program: run.program, file: run.file ? run.file.name : null, frames: run.frames,
+        ended: run.ended, exitCode: run.exitCode,
         console: consoleArea.value,
       };
     },
   };
 
+  fillGallery();
   if (!new URLSearchParams(location.search).has('test')) start({program: 'demo'});
 })();

@@ -1,12 +1,14 @@
 // The web page in a real browser (Debian's chromium, driven by playwright-core): its frames must
 // equal, byte for byte, the raw captures of the native programs run headless, and it must end
-// and show its console lines as the programs do.
+// and show its console lines as the programs do; its gallery, its saved PNG and its layout are
+// checked as a user meets them.
 //
 // FACETOR_WEB_PAGE: the page's folder (default build-web/page); FACETOR_NATIVE_BIN: the native
-// programs (default build/bin). scripts/web-test runs this.
+// programs (default build/bin); FACETOR_WEB_SCREENSHOT: where the screenshot of the page at
+// 1280x800 goes (default build-web/page-1280x800.png). scripts/web-test runs this.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import http from 'node:http';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
@@ -14,6 +16,7 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
+import {PNG} from 'pngjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pageDir = path.resolve(process.env.FACETOR_WEB_PAGE || path.join(root, 'build-web/page'));
@@ -21,6 +24,8 @@ const nativeBin = path.resolve(process.env.FACETOR_NATIVE_BIN || path.join(root,
 const dataDir = path.join(root, 'data');
 const corpusDir = path.join(root, 'tests/corpus');
 const Record = 768 + 64000;
+const screenshotPath = path.resolve(process.env.FACETOR_WEB_SCREENSHOT ||
+                                    path.join(pageDir, '..', 'page-1280x800.png'));
 
 // The native program's run in data/, headless: its raw capture as a list of frame records, and
 // what it wrote.
@@ -55,7 +60,8 @@ function nativeRun(program, args, frames) {
 
 // The page's files over HTTP, on 127.0.0.1 only.
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm'};
+               '.wasm': 'application/wasm', '.svg': 'image/svg+xml',
+               '.json': 'application/json'};
 function serve() {
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/^\/$/, '/index.html');
@@ -103,14 +109,57 @@ after(async () => {
   server?.close();
 });
 
-// A fresh page; with test set, the page starts nothing by itself.
-async function openPage(test = true) {
-  const page = await browser.newPage();
+// A fresh page; with test set, the page starts nothing by itself. It records the page's errors
+// and every request that failed or was refused (a missing favicon among them).
+async function openPage(test = true, viewport = undefined) {
+  const page = await browser.newPage(viewport ? {viewport} : {});
   const errors = [];
+  const failed = [];
   page.on('pageerror', (error) => errors.push(error));
+  page.on('requestfailed', (request) => failed.push(request.url()));
+  page.on('response', (response) => {
+    if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`);
+  });
   await page.goto(base + (test ? '?test' : ''));
   page.errors = errors;
+  page.failed = failed;
   return page;
+}
+
+// A raw capture record (palette, then indices) as the RGBA pixels a screen shows: each 6-bit
+// DAC value widened to 8 bits as the screens widen it.
+function recordPixels(record) {
+  const pixels = Buffer.alloc(64000 * 4);
+  for (let i = 0; i < 64000; ++i) {
+    const index = record[768 + i];
+    for (let c = 0; c < 3; ++c) {
+      const dac = record[index * 3 + c];
+      pixels[i * 4 + c] = (dac << 2) | (dac >> 4);
+    }
+    pixels[i * 4 + 3] = 255;
+  }
+  return pixels;
+}
+
+// The canvas's own pixels, RGBA.
+async function canvasPixels(page) {
+  const text = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    let out = '';
+    for (let i = 0; i < data.length; i += 0x8000)
+      out += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(out);
+  });
+  return Buffer.from(text, 'base64');
+}
+
+// Lets a paced run show a few frames, ends it with a key, and gives its state once it ended.
+async function endAfterFrames(page, count) {
+  await framesShown(page, count);
+  await page.keyboard.press('x');
+  await page.waitForFunction(() => window.facetor.state().ended);
+  return page.evaluate(() => window.facetor.state());
 }
 
 // Waits until the page's run has presented at least count frames.
@@ -289,6 +338,126 @@ describe('a key or a click ends a run', () => {
     await page.click('#screen');
     await page.waitForFunction(() => window.facetor.state().ended);
     assert.equal(await page.inputValue('#console'), 'code: QUIRN\npixelkin rulezzz!!\n');
+    await page.close();
+  });
+});
+
+describe('the page as a product', () => {
+  test('the gallery shows every object of data/, in facetor and in facetor_flat', async () => {
+    const objects = readdirSync(dataDir).filter((name) => name.endsWith('.xyz')).sort();
+    const page = await openPage();
+    await page.waitForSelector('#gallery button');
+    const listed = await page.$$eval('#gallery button', (buttons) =>
+      buttons.map((button) => button.dataset.object).sort());
+    assert.deepEqual(listed, objects);
+    for (const [shading, native] of [['gouraud', 'facetor'], ['flat', 'facetor_flat']]) {
+      // A change of shading runs the object chosen last again, here a different one.
+      await page.check(`input[name="shading"][value="${shading}"]`);
+      for (const object of objects) {
+        const label = `gallery ${object} in ${native}`;
+        await page.click(`#gallery button[data-object="${object}"]`);
+        await page.waitForFunction(
+            ([program, name]) => {
+              const state = window.facetor.state();
+              return state.program === program && state.file === name;
+            }, [shading, object]);
+        const state = await endAfterFrames(page, 3);
+        assert.equal(state.exitCode, 0, label);
+        assert.equal(state.console, 'code: QUIRN\npixelkin rulezzz!!\n', label);
+        // The same number of frames natively: the last ones must agree.
+        const expected = nativeRun(native, [object], state.frames);
+        assert.equal(expected.records.length, state.frames, label);
+        await compareShownFrame(page, expected.records, label);
+      }
+    }
+    assert.deepEqual(page.errors, []);
+    assert.deepEqual(page.failed, []);
+    await page.close();
+  });
+
+  test('the last frame stays, Save PNG saves exactly it, and Run again runs anew', async () => {
+    const page = await openPage();
+    await page.waitForSelector('#gallery button');
+    await page.check('input[name="shading"][value="flat"]');
+    await page.click('#gallery button[data-object="knot.xyz"]');
+    await page.waitForFunction(() => window.facetor.state().file === 'knot.xyz');
+    const state = await endAfterFrames(page, 20);
+    const native = nativeRun('facetor_flat', ['knot.xyz'], state.frames);
+    const frame = native.records[state.frames - 1];
+    assert.ok((await canvasPixels(page)).equals(recordPixels(frame)),
+              'the picture after the end is not the last frame');
+    assert.equal(await page.isVisible('#again'), true);
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    assert.equal(download.suggestedFilename(),
+                 `facetor_flat-${String(state.frames).padStart(4, '0')}.png`);
+    const png = PNG.sync.read(readFileSync(await download.path()));
+    assert.equal(png.width, 320);
+    assert.equal(png.height, 200);
+    assert.equal(png.colorType, 3, 'the PNG is indexed, in the frame\'s palette');
+    assert.ok(png.data.equals(recordPixels(frame)), 'the saved PNG differs from the native frame');
+
+    await page.click('#again');
+    await page.waitForFunction(() => {
+      const now = window.facetor.state();
+      return !now.ended && now.program === 'flat' && now.file === 'knot.xyz' && now.frames >= 1;
+    });
+    assert.equal(await page.isVisible('#again'), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a dropped file that is no object file tells how to convert a mesh', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'facetor-web-'));
+    const mesh = path.join(dir, 'model.stl');
+    writeFileSync(mesh, 'solid model\n  facet normal 0 0 1\n    outer loop\n' +
+                  '      vertex 0 0 0\n      vertex 1 0 0\n      vertex 0 1 0\n' +
+                  '    endloop\n  endfacet\nendsolid model\n');
+    const expected = nativeRun('facetor', [mesh], 1);
+    const file = userFile(mesh);
+    rmSync(dir, {recursive: true, force: true});
+    assert.equal(expected.out, 'this is no object file\n');
+    const page = await openPage();
+    await page.evaluate((file) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(file.bytes)], file.name));
+      const canvas = document.getElementById('screen');
+      canvas.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+    }, file);
+    await page.waitForFunction(() => window.facetor.state().ended);
+    const state = await page.evaluate(() => window.facetor.state());
+    assert.equal(state.console, expected.out);
+    assert.equal(state.exitCode, expected.code);
+    const status = await page.textContent('#status');
+    assert.match(status, /facetor_tool convert turns OBJ, STL and other meshes into object files/);
+    await page.close();
+  });
+
+  test('at 1280x800 the words, the keys and the console are in view beside the picture',
+       async () => {
+    const page = await openPage(false, {width: 1280, height: 800});
+    await framesShown(page, 30);
+    assert.match(await page.title(), /Facetor/);
+    assert.equal(await page.textContent('h1'), 'Facetor');
+    assert.match(await page.textContent('#about'), /software 3D engine/);
+    assert.match(await page.textContent('#about'), /Source: the facetor repository/);
+    assert.match(await page.textContent('#keys'), /any key, or a click on the picture/);
+    for (const selector of ['#screen', '#console', '#keys', '#gallery', '#save']) {
+      const box = await page.locator(selector).boundingBox();
+      assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= 1280 &&
+                box.y + box.height <= 800, `${selector} is not in view: ${JSON.stringify(box)}`);
+    }
+    const screen = await page.locator('#screen').boundingBox();
+    assert.ok(Math.abs(screen.width / screen.height - 4 / 3) < 0.01, 'the picture is not 4:3');
+    // Ended, with the last frame, the credits in the console and the button to run again.
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => window.facetor.state().ended);
+    assert.equal(await page.inputValue('#console'), 'code: QUIRN\npixelkin rulezzz!!\n');
+    assert.equal(await page.isVisible('#again'), true);
+    await page.screenshot({path: screenshotPath});
+    console.log(`# the page at 1280x800: ${screenshotPath}`);
+    assert.deepEqual(page.errors, []);
+    assert.deepEqual(page.failed, [], 'requests failed (a favicon?)');
     await page.close();
   });
 });
