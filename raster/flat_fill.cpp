@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
-
-constexpr int LastColumn = FrameWidth - 1;
-constexpr int LastRow = FrameHeight - 1;
 
 // a + step * count in 32 bits, wrapping around: the edge after count plain steps.
 inline std::int32_t Advance(std::int32_t a, std::int32_t step, int count) {
@@ -21,48 +21,91 @@ inline int RoundToPixel(std::int32_t v) {
   return static_cast<std::int16_t>((v >> 16) + ((v >> 15) & 1));
 }
 
-// Stores count bytes of colour from p on, in 16-byte blocks where the span is long enough,
-// else in the widest pair of words that covers it; the last block or word overlaps the one
-// before it rather than leaving a ragged end, so every byte of the span, and no other, gets
+// The colour of one fill, replicated into every byte of the widest store.
+struct Fill {
+  std::uint8_t colour;
+  std::uint64_t word;
+#if defined(__x86_64__)
+  __m128i block;
+#endif
+  explicit Fill(std::uint8_t colour) : colour(colour), word(0x0101010101010101u * colour) {
+#if defined(__x86_64__)
+    block = _mm_set1_epi8(static_cast<char>(colour));
+#endif
+  }
+};
+
+// Stores count (1..320) bytes of the colour from p on, in 16-byte blocks where the span is long
+// enough, else in the widest pair of words that covers it; the last block or word overlaps the
+// one before it rather than leaving a ragged end, so every byte of the span, and no other, gets
 // the colour.
-inline void StoreSpan(std::uint8_t* p, int count, std::uint8_t colour) {
-  const std::uint64_t word = 0x0101010101010101u * colour;
-  const std::uint64_t block[2] = {word, word};
+inline void StoreLong(std::uint8_t* p, int count, const Fill& fill) {
+  const std::uint64_t block[2] = {fill.word, fill.word};
   if (count >= 16) {
     std::uint8_t* const lastBlock = p + count - 16;
     for (; p < lastBlock; p += 16) std::memcpy(p, block, 16);
     std::memcpy(lastBlock, block, 16);
   } else if (count >= 8) {
-    std::memcpy(p, &word, 8);
-    std::memcpy(p + count - 8, &word, 8);
+    std::memcpy(p, &fill.word, 8);
+    std::memcpy(p + count - 8, &fill.word, 8);
   } else if (count >= 4) {
-    std::memcpy(p, &word, 4);
-    std::memcpy(p + count - 4, &word, 4);
+    std::memcpy(p, &fill.word, 4);
+    std::memcpy(p + count - 4, &fill.word, 4);
   } else if (count >= 2) {
-    std::memcpy(p, &word, 2);
-    std::memcpy(p + count - 2, &word, 2);
+    std::memcpy(p, &fill.word, 2);
+    std::memcpy(p + count - 2, &fill.word, 2);
   } else {
-    *p = colour;
+    *p = fill.colour;
   }
 }
 
-// Paints columns lo..hi of a row, first rejecting a span wholly left or right of the frame
-// and clipping the rest.
-inline void FillSpan(int lo, int hi, std::uint8_t* row, std::uint8_t colour) {
-  if ((lo < 0 && hi < 0) || (lo > LastColumn && hi > LastColumn)) return;
-  if (lo < 0) lo = 0;
-  if (lo > LastColumn) lo = LastColumn;
-  if (hi < 0) hi = 0;
-  if (hi > LastColumn) hi = LastColumn;
-  // Ends that wrapped around 16 bits can cross; such a row has nothing to paint.
-  if (lo > hi) return;
-  StoreSpan(row + lo, hi - lo + 1, colour);
+#if defined(__x86_64__)
+// Sixteen bytes of 0xFF between sixteen of 0 on either side: the 16 bytes from 16 - k on have
+// their first k set, the 16 from 32 - k on their last k.
+alignas(16) constexpr std::uint8_t Ramp[48] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+
+// Stores columns first..first + count - 1 (count 0..16) of a row in one 16-byte store: the 16
+// bytes around the span are read, the span's bytes replaced by the colour, and all 16 written
+// back, so that the others keep what they held. The block is placed to end inside the frame.
+inline void StoreShort(std::uint8_t* row, int first, int count, const Fill& fill,
+                       std::uint8_t* frameEnd) {
+  std::uint8_t* const block = std::min(row + first, frameEnd - 16);
+  const auto offset = static_cast<int>(row + first - block);
+  // Bytes offset..offset + count - 1: from offset on, and before offset + count.
+  const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ramp + 16 - offset));
+  const __m128i before =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ramp + 32 - offset - count));
+  const __m128i inside = _mm_and_si128(from, before);
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const __m128i mixed = _mm_xor_si128(old, _mm_and_si128(inside, _mm_xor_si128(old, fill.block)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(block), mixed);
+}
+#endif
+
+// Paints columns lo..hi of a row, clipped to the frame; nothing when both lie left or both right
+// of the frame, or when ends that wrapped around 16 bits cross. The tests are computed, not
+// branched on, so that rows of any shape cost the same up to the store.
+[[gnu::always_inline]] inline void FillSpan(int lo, int hi, std::uint8_t* row, const Fill& fill,
+                                            [[maybe_unused]] std::uint8_t* frameEnd) {
+  const bool outside = (lo & hi) < 0 || (lo > LastColumn && hi > LastColumn);
+  const int first = std::clamp(lo, 0, LastColumn);
+  const int last = std::clamp(hi, 0, LastColumn);
+  const int count = outside ? 0 : std::max(last - first + 1, 0);
+#if defined(__x86_64__)
+  if (count <= 16) return StoreShort(row, first, count, fill, frameEnd);
+#else
+  if (count == 0) return;
+#endif
+  StoreLong(row + first, count, fill);
 }
 
-// Paints the row between two edge positions, each rounded to the nearest pixel: nothing when
-// both ends lie left or right of the frame, else the span clipped to the frame.
-inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, std::uint8_t colour) {
-  FillSpan(RoundToPixel(std::min(a, b)), RoundToPixel(std::max(a, b)), row, colour);
+// Paints the row between two edge positions, each rounded to the nearest pixel.
+inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, const Fill& fill,
+                     std::uint8_t* frameEnd) {
+  FillSpan(RoundToPixel(std::min(a, b)), RoundToPixel(std::max(a, b)), row, fill, frameEnd);
 }
 
 }  // namespace
@@ -70,35 +113,26 @@ inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, std::uin
 // Paints a triangle in the low byte of colour into frame, clipped to the frame.
 void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                       std::int16_t x3, std::int16_t y3, std::int16_t colour, Frame& frame) {
-  // Top to bottom; tied corners keep their order.
-  if (y1 > y2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  if (y1 > y3) {
-    std::swap(x1, x3);
-    std::swap(y1, y3);
-  }
-  if (y2 > y3) {
-    std::swap(x2, x3);
-    std::swap(y2, y3);
-  }
-  const auto byte = static_cast<std::uint8_t>(colour & 0xFF);
+  Corner p1{x1, y1, 0}, p2{x2, y2, 0}, p3{x3, y3, 0};
+  SortCorners(p1, p2, p3);
+  x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
+  const Fill fill(static_cast<std::uint8_t>(colour & 0xFF));
+  std::uint8_t* const frameEnd = frame.data() + frame.size();
 
   // One row: no edges to follow, just the widest extent of the three corners.
   if (y1 == y3) {
     if (y1 < 0 || y1 > LastRow) return;
     const int lo = std::min({x1, x2, x3});
     const int hi = std::max({x1, x2, x3});
-    FillSpan(lo, hi, frame.data() + y1 * FrameWidth, byte);
+    FillSpan(lo, hi, frame.data() + y1 * FrameWidth, fill, frameEnd);
     return;
   }
   // Wholly above or below the frame: no row would be painted.
   if (y3 < 0 || y1 > LastRow) return;
 
-  const std::int32_t X1 = std::int32_t{x1} * 65536;
-  const std::int32_t X2 = std::int32_t{x2} * 65536;
-  const std::int32_t X3 = std::int32_t{x3} * 65536;
+  const std::int32_t X1 = Fixed16(x1);
+  const std::int32_t X2 = Fixed16(x2);
+  const std::int32_t X3 = Fixed16(x3);
   const std::int32_t s12 = y2 != y1 ? EdgeStep(Sub32Wrap(X2, X1), y2 - y1) : 0;
   const std::int32_t s23 = y3 != y2 ? EdgeStep(Sub32Wrap(X3, X2), y3 - y2) : 0;
   const std::int32_t s13 = EdgeStep(Sub32Wrap(X3, X1), y3 - y1);
@@ -119,14 +153,9 @@ void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
   // Above corner 2 the short edge follows 1-2, from it on 2-3.
   const int last = std::min<int>(y3, LastRow);
   std::uint8_t* row = frame.data() + y * FrameWidth;
-  for (const int upperLast = std::min<int>(y2 - 1, last); y <= upperLast; ++y, row += FrameWidth) {
-    PaintRow(a, b, row, byte);
-    b = Add32Wrap(b, s12);
-    a = Add32Wrap(a, s13);
-  }
   for (; y <= last; ++y, row += FrameWidth) {
-    PaintRow(a, b, row, byte);
+    PaintRow(a, b, row, fill, frameEnd);
     a = Add32Wrap(a, s13);
-    b = Add32Wrap(b, s23);
+    b = Add32Wrap(b, y < y2 ? s12 : s23);
   }
 }

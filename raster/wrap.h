@@ -1,9 +1,34 @@
-// 32-bit fixed-point arithmetic that wraps around like the machine's registers, for the fills:
-// far outside the frame their edges may wrap, which changes the pixels painted but never where a
-// fill writes, since every span is clipped to the frame before it is stored.
+// What the two triangle fills share: the frame's last row and column, the corner sort, and
+// 32-bit fixed-point arithmetic that wraps around like the machine's registers. Far outside the
+// frame the edges may wrap, which changes the pixels painted but never where a fill writes,
+// since every span is clipped to the frame before it is stored.
 #pragma once
 
 #include <cstdint>
+#include <utility>
+
+#include "display/display.h"
+
+inline constexpr int LastColumn = FrameWidth - 1;
+inline constexpr int LastRow = FrameHeight - 1;
+
+// One corner of a triangle: its pixel and, for the Gouraud fill, its colour.
+struct Corner {
+  std::int16_t x, y, c;
+};
+
+// Sorts the corners top to bottom by three compare-exchanges, 1 with 2, 1 with 3, 2 with 3;
+// tied corners keep their order, which can matter for slivers.
+inline void SortCorners(Corner& a, Corner& b, Corner& c) {
+  if (a.y > b.y) std::swap(a, b);
+  if (a.y > c.y) std::swap(a, c);
+  if (b.y > c.y) std::swap(b, c);
+}
+
+// A corner's x as a 16.16 position.
+inline constexpr std::int32_t Fixed16(std::int16_t x) {
+  return std::int32_t{x} * 65536;
+}
 
 // The 32-bit sum a + b, wrapping around.
 inline std::int32_t Add32Wrap(std::int32_t a, std::int32_t b) {

@@ -206,3 +206,36 @@ TEST(FlatFillTest, PaintsWhatARowByRowWalkPaints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Short spans are stored by replacing bytes inside a wider block: every length at every column
+// of the first, a middle and the last row, also clipped at both edges, paints the span and
+// leaves every byte around it as it was, down to the frame's last byte.
+TEST(FlatFillTest, SpansOfEveryLengthAtEveryColumnLeaveTheirNeighbours) {
+  auto pattern = std::make_unique<Frame>();
+  for (std::size_t i = 0; i < pattern->size(); ++i)
+    pattern->at(i) = static_cast<std::uint8_t>(i * 7);
+  auto expected = std::make_unique<Frame>(*pattern), actual = std::make_unique<Frame>(*pattern);
+  for (const std::int16_t y : {0, 100, 199}) {
+    const std::size_t from = std::max(y - 1, 0) * FrameWidth;
+    const std::size_t to = std::min(y + 2, FrameHeight) * FrameWidth;
+    for (int first = -40; first <= FrameWidth + 8; ++first) {
+      for (int length = 0; length <= 40; ++length) {
+        const auto x1 = static_cast<std::int16_t>(first);
+        const auto x2 = static_cast<std::int16_t>(first + length);
+        const Corners t{x1, y, x2, y, x1, y};
+        const auto colour = static_cast<std::uint8_t>(first + length);
+        PlainFlatFill(t, colour, *expected);
+        DrawFlatTriangle(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, colour, *actual);
+        ASSERT_TRUE(
+            std::equal(actual->begin() + from, actual->begin() + to, expected->begin() + from))
+            << "row " << y << ", columns " << first << ".." << first + length;
+        std::copy(pattern->begin() + from, pattern->begin() + to, expected->begin() + from);
+        std::copy(pattern->begin() + from, pattern->begin() + to, actual->begin() + from);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The Gouraud fill's SIMD spans. Each pixel's 8.8 value is the span's first value plus the
+// pixel's index times the step, computed in 16-bit lanes that wrap exactly as the unrolled
+// sequence's 16-bit additions do, and its integer part is the byte stored: the same bytes as the
+// sequence, a register of them at a time. Stores never pass the span: a last block that would is
+// moved back to end with the span, its values computed for its own columns.
+#include "raster/gouraud_simd.h"
+
+#if FACETOR_GOURAUD_SIMD
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "raster/gouraud_walk.h"
+
+namespace {
+
+// The 8.8 value of pixel k of a span, in 16 bits.
+inline std::uint16_t ValueAt(std::uint32_t value, std::uint32_t increment, int k) {
+  return static_cast<std::uint16_t>(value + static_cast<std::uint32_t>(k) * increment);
+}
+
+// The integer parts of sixteen 8.8 values, eight in lo and eight in hi, as sixteen bytes.
+inline __m128i Bytes16(__m128i lo, __m128i hi) {
+  return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+// Stores a span of fewer than 16 pixels from the bytes of the 16 pixels from its first on,
+// computed by block(k) for the pixels from k on: the widest pair of stores that covers it, the
+// second overlapping the first rather than passing the span's end.
+template <typename Block>
+inline void PaintShort(std::uint8_t* p, int count, const Block& block) {
+  if (count >= 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), block(0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + count - 8), block(count - 8));
+    return;
+  }
+  const auto bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(block(0)));
+  if (count >= 4) {
+    const auto head = static_cast<std::uint32_t>(bytes);
+    const auto tail = static_cast<std::uint32_t>(bytes >> (8 * (count - 4)));
+    std::memcpy(p, &head, 4);
+    std::memcpy(p + count - 4, &tail, 4);
+  } else if (count >= 2) {
+    const auto head = static_cast<std::uint16_t>(bytes);
+    const auto tail = static_cast<std::uint16_t>(bytes >> (8 * (count - 2)));
+    std::memcpy(p, &head, 2);
+    std::memcpy(p + count - 2, &tail, 2);
+  } else {
+    *p = static_cast<std::uint8_t>(bytes);
+  }
+}
+
+// The span stored 16 pixels at a time by SSE2.
+struct Sse2Span {
+  static void Paint(std::uint8_t* p, int count, std::uint32_t value, std::uint32_t increment) {
+    const __m128i step = _mm_set1_epi16(static_cast<short>(increment));
+    const __m128i ramp = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), step);
+    const __m128i step8 = _mm_slli_epi16(step, 3);
+    // The 8.8 values of pixels k..k + 7.
+    const auto values8 = [&](int k) {
+      return _mm_add_epi16(_mm_set1_epi16(static_cast<short>(ValueAt(value, increment, k))), ramp);
+    };
+    const auto block = [&](int k) {
+      const __m128i lo = values8(k);
+      return Bytes16(lo, _mm_add_epi16(lo, step8));
+    };
+    if (count < 16) return PaintShort(p, count, block);
+
+    const __m128i step16 = _mm_slli_epi16(step, 4);
+    __m128i lo = values8(0);
+    __m128i hi = _mm_add_epi16(lo, step8);
+    std::uint8_t* const lastBlock = p + count - 16;
+    for (; p < lastBlock; p += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Bytes16(lo, hi));
+      lo = _mm_add_epi16(lo, step16);
+      hi = _mm_add_epi16(hi, step16);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lastBlock), block(count - 16));
+  }
+};
+
+// The integer parts of thirty-two 8.8 values, sixteen in lo and sixteen in hi, as 32 bytes; the
+// pack works within 128-bit halves, and the permutation puts its quarters back in order.
+__attribute__((target("avx2"))) inline __m256i Bytes32(__m256i lo, __m256i hi) {
+  const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+  return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+// The span stored 32 pixels at a time by AVX2.
+struct Avx2Span {
+  __attribute__((target("avx2"))) static void Paint(std::uint8_t* p, int count, std::uint32_t value,
+                                                    std::uint32_t increment) {
+    const __m256i step = _mm256_set1_epi16(static_cast<short>(increment));
+    const __m256i ramp = _mm256_mullo_epi16(
+        _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), step);
+    const __m256i step16 = _mm256_slli_epi16(step, 4);
+    // The 8.8 values of pixels k..k + 15.
+    const auto values16 = [&](int k) __attribute__((target("avx2"))) {
+      return _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(ValueAt(value, increment, k))),
+                              ramp);
+    };
+    // The bytes of pixels k..k + 15.
+    const auto block = [&](int k) __attribute__((target("avx2"))) {
+      const __m256i v = values16(k);
+      return _mm_packus_epi16(_mm_srli_epi16(_mm256_castsi256_si128(v), 8),
+                              _mm_srli_epi16(_mm256_extracti128_si256(v, 1), 8));
+    };
+    if (count < 16) return PaintShort(p, count, block);
+    if (count < 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), block(0));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + count - 16), block(count - 16));
+      return;
+    }
+
+    const __m256i step32 = _mm256_slli_epi16(step, 5);
+    __m256i lo = values16(0);
+    __m256i hi = _mm256_add_epi16(lo, step16);
+    std::uint8_t* const lastBlock = p + count - 32;
+    for (; p < lastBlock; p += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Bytes32(lo, hi));
+      lo = _mm256_add_epi16(lo, step32);
+      hi = _mm256_add_epi16(hi, step32);
+    }
+    const __m256i last = values16(count - 32);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastBlock),
+                        Bytes32(last, _mm256_add_epi16(last, step16)));
+  }
+};
+
+}  // namespace
+
+// The fill with each span stored 16 pixels at a time by SSE2, the baseline of x86-64.
+void DrawGouraudTriangleSse2(Corner p1, Corner p2, Corner p3, Frame& frame) {
+  gouraud::WalkTriangle<Sse2Span>(p1, p2, p3, frame);
+}
+
+// The fill with each span stored 32 pixels at a time by AVX2. The walk is inlined into this
+// function, which may use AVX2, so that the span is too.
+__attribute__((target("avx2"), flatten)) void DrawGouraudTriangleAvx2(Corner p1, Corner p2,
+                                                                      Corner p3, Frame& frame) {
+  gouraud::WalkTriangle<Avx2Span>(p1, p2, p3, frame);
+}
+
+// Whether the processor running the program has AVX2.
+bool ProcessorHasAvx2() {
+  // The features are read by a constructor, which may not have run yet for another one.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+#endif
