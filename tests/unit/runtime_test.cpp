@@ -1,6 +1,11 @@
 // The run-time layer: Real stores, Round, checked arithmetic and checked arrays.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
 #include "runtime/array.h"
 #include "runtime/checked.h"
 #include "runtime/real.h"
@@ -27,6 +32,94 @@ TEST(RealTest, StoresRoundByTheFirstBitCutOff) {
   }
   EXPECT_EQ(RunErrorOf([] { (void)Real(ExactExtended(1, 127)); }), FloatingPointOverflow);
 }
+
+#if !FACETOR_SOFT_EXTENDED
+// A store as plainly as it can be written: the magnitude scaled so that the cut falls at the
+// binary point, a half added, the fraction dropped, scaled back.
+Extended PlainNarrow(Extended value) {
+  const Extended magnitude = fabsl(value);
+  if (!(magnitude >= 0x1p-128L)) return 0;
+  int exponent = 0;
+  frexpl(magnitude, &exponent);
+  const Extended narrowed = ldexpl(floorl(ldexpl(magnitude, 40 - exponent) + 0.5L), exponent - 40);
+  return std::signbit(value) ? -narrowed : narrowed;
+}
+
+// The x87 value with this significand (leading bit set), unbiased exponent and sign.
+Extended X87(std::uint64_t significand, int exponent, bool negative) {
+  const auto top = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383));
+  Extended value = 0;
+  std::memcpy(&value, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&value) + 8, &top, 2);
+  return value;
+}
+
+// Random values over the exponents a Real can hold below 2^126 and beyond its lower end, with
+// random significands and with the bits below the cut made a tie, a tie less or more one unit, all
+// ones (which carries into the next exponent) or none; the store must give the plain result's
+// bits for every one of them.
+TEST(RealTest, StoresGiveThePlainRoundingsBits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  constexpr int Cases = 1'000'000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+  constexpr int Cases = 1'000'000;
+#else
+  constexpr int Cases = 10'000'000;
+#endif
+#else
+  constexpr int Cases = 10'000'000;
+#endif
+  constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+  constexpr std::uint64_t Cut = (std::uint64_t{1} << 24) - 1;
+  constexpr std::uint64_t Tie = std::uint64_t{1} << 23;
+  std::mt19937_64 random(81);
+  std::uniform_int_distribution<int> exponent(-131, 125), kind(0, 7);
+  int mismatches = 0;
+  for (int n = 0; n < Cases; ++n) {
+    std::uint64_t significand = random() | Top;
+    switch (kind(random)) {
+      case 0:
+        significand = (significand & ~Cut) | Tie;
+        break;
+      case 1:
+        significand = (significand & ~Cut) | (Tie - 1);
+        break;
+      case 2:
+        significand = (significand & ~Cut) | (Tie + 1);
+        break;
+      case 3:
+        significand |= Cut;
+        break;
+      case 4:
+        significand &= ~Cut;
+        break;
+      case 5:
+        significand = ~std::uint64_t{0};
+        break;
+      default:
+        break;
+    }
+    const Extended value = X87(significand, exponent(random), random() & 1);
+    const Extended stored = Real(value);
+    const Extended plain = PlainNarrow(value);
+    if (std::memcmp(&stored, &plain, 10) != 0 && ++mismatches <= 5)
+      ADD_FAILURE() << "stored " << static_cast<double>(stored) << ", plainly "
+                    << static_cast<double>(plain);
+  }
+  EXPECT_EQ(mismatches, 0);
+  // A NaN and the values that round below 2^-128 are stored as 0; infinity and what rounds up
+  // to 2^127 stop.
+  EXPECT_EQ(static_cast<Extended>(Real(std::numeric_limits<Extended>::quiet_NaN())), 0);
+  EXPECT_EQ(static_cast<Extended>(Real(X87(~std::uint64_t{0}, -129, false))), 0);
+  EXPECT_EQ(static_cast<Extended>(Real(X87(~std::uint64_t{0}, -129, true))), 0);
+  EXPECT_EQ(static_cast<Extended>(Real(X87(Top | (Tie - 1), 126, false))), X87(Top, 126, false));
+  EXPECT_EQ(RunErrorOf([] { (void)Real(X87(~std::uint64_t{0}, 126, false)); }),
+            FloatingPointOverflow);
+  EXPECT_EQ(RunErrorOf([] { (void)Real(-std::numeric_limits<Extended>::infinity()); }),
+            FloatingPointOverflow);
+}
+#endif
 
 TEST(RealTest, ArithmeticIsExtendedUntilStored) {
   Real third = Extended(1) / 3;
