@@ -1,5 +1,6 @@
 // Speed of the two triangle fills on triangles of about 10, 1,000, 20,000 and 64,000 pixels,
-// each beside a plain memset of as many bytes as the fill paints. scripts/bench divides their
+// the Gouraud fill also with each of its ways of storing spans, each beside a plain memset of
+// as many bytes as the fill paints. scripts/bench divides their
 // pixel rates by the store rate of Memset64000 from the same run.
 #include <benchmark/benchmark.h>
 
@@ -85,8 +86,23 @@ void MemsetSamePixels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
+// The Gouraud fill of one sample with its spans stored one way: the unrolled sequence, SSE2 or
+// AVX2 (range(1) as GouraudSpan); a way the processor lacks is skipped.
+void GouraudFillSpan(benchmark::State& state) {
+  const auto span = static_cast<GouraudSpan>(state.range(1));
+  if (!HasGouraudSpan(span)) {
+    state.SkipWithError("this processor lacks that way of storing spans");
+    return;
+  }
+  const GouraudSpan chosen = gouraudSpan;
+  gouraudSpan = span;
+  Fill(state, true);
+  gouraudSpan = chosen;
+}
+
 BENCHMARK(FlatFill)->DenseRange(0, 3);
 BENCHMARK(GouraudFill)->DenseRange(0, 3);
+BENCHMARK(GouraudFillSpan)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
 BENCHMARK(MemsetSamePixels)->DenseRange(0, 3);
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "bench/prototypes.h"
 #include "bench/support.h"
 #include "object/loader.h"
 #include "shading/light.h"
@@ -52,7 +51,7 @@ void FaceNormals(benchmark::State& state) {
 }
 BENCHMARK(FaceNormals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The vertex normals of a loaded object: every vertex against every face.
+// The vertex normals of a loaded object: each vertex's faces gathered once, then averaged.
 void VertexNormals(benchmark::State& state) {
   Object3D& object = bench::Prepare(StartupSlot, StartupFile(static_cast<int>(state.range(0))));
   for (auto _ : state) {
@@ -65,20 +64,5 @@ void VertexNormals(benchmark::State& state) {
   FreeObject(StartupSlot);
 }
 BENCHMARK(VertexNormals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// The prototype that walks each vertex's own faces instead of every face; it must give the
-// same normals, bit for bit, or the benchmark fails.
-void VertexNormalsByAdjacency(benchmark::State& state) {
-  Object3D& object = bench::Prepare(StartupSlot, StartupFile(static_cast<int>(state.range(0))));
-  const auto expected = object.vertexNormals;
-  for (auto _ : state) {
-    bench::ComputeVertexNormalsByAdjacency(object);
-    benchmark::ClobberMemory();
-  }
-  if (!bench::SameVertexNormals(expected, object)) state.SkipWithError("normals differ");
-  state.SetLabel(StartupName(static_cast<int>(state.range(0))));
-  FreeObject(StartupSlot);
-}
-BENCHMARK(VertexNormalsByAdjacency)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
