@@ -63,20 +63,21 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {
   const std::string setting = "FACETOR_CAPTURE=" + path + ": ";
+  std::variant<std::unique_ptr<Recorder>, std::string> recorder;
   if (path.ends_with(".raw")) {
-    if (auto recorder = OpenRawRecorder(path)) return recorder;
-    return setting + "cannot write this file";
-  }
-  if (path.ends_with(".gif")) {
-    if (auto recorder = OpenGifRecorder(path)) return recorder;
-    return setting + "cannot write this file";
-  }
-  if (path.ends_with(".png")) {
-    auto recorder = OpenPngRecorder(path);
+    recorder = OpenRawRecorder(path);
+  } else if (path.ends_with(".gif")) {
+    recorder = OpenGifRecorder(path);
+  } else if (path.ends_with(".png")) {
+    recorder = OpenPngRecorder(path);
     if (auto* reason = std::get_if<std::string>(&recorder)) return setting + *reason;
-    return std::move(std::get<std::unique_ptr<Recorder>>(recorder));
+    return recorder;
+  } else {
+    return setting + "the capture must end in .raw, .gif or .png";
   }
-  return setting + "the capture must end in .raw, .gif or .png";
+  if (auto* cause = std::get_if<std::string>(&recorder))
+    return setting + "cannot write this file: " + *cause;
+  return recorder;
 }
 
 }  // namespace platform

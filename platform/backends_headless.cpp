@@ -30,8 +30,10 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {
   const std::string setting = "FACETOR_CAPTURE=" + path + ": ";
   if (!path.ends_with(".raw")) return setting + "this build records only .raw captures";
-  if (auto recorder = OpenRawRecorder(path)) return recorder;
-  return setting + "cannot write this file";
+  auto recorder = OpenRawRecorder(path);
+  if (auto* cause = std::get_if<std::string>(&recorder))
+    return setting + "cannot write this file: " + *cause;
+  return recorder;
 }
 
 }  // namespace platform

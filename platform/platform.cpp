@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,7 +26,12 @@ struct Session {
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Screen> screen;
   long keyTests = 0;
+  long framesRecorded = 0;
 };
+
+// The exit code of a run whose capture could not be written: EX_IOERR of sysexits.h, apart from
+// the settings' 2 and from every run-time error number.
+constexpr int CaptureFailedCode = 74;
 
 Session session;
 
@@ -34,13 +40,30 @@ Session session;
   std::exit(2);
 }
 
-// Every end of the program gives the console back first, so that the last line is readable.
-void StopProgram(int code, const std::string& line) {
-  CloseScreen();
+// The line telling that the capture stopped at the given frame, and why.
+void TellCaptureFailure(long frame, const std::string& cause) {
+  std::fprintf(stderr, "%s: FACETOR_CAPTURE=%s: frame %ld could not be written: %s\n",
+               session.programName.c_str(), session.options.capture.c_str(), frame, cause.c_str());
+}
+
+// Completes the capture file; tells whether everything recorded got into it, and if not, says so.
+bool FinishCapture() {
+  if (!session.recorder) return true;
+  const std::string cause = session.recorder->Finish();
   session.recorder.reset();
+  if (cause.empty()) return true;
+  TellCaptureFailure(session.framesRecorded, cause);
+  return false;
+}
+
+// Every end of the program gives the console back first, so that the last line is readable. A
+// capture that fails only now keeps the stop's own code when it has one.
+void StopProgram(int code, const std::string& line) {
+  session.screen.reset();
+  const bool captured = FinishCapture();
   if (!line.empty()) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-  std::exit(code);
+  std::exit(code == 0 && !captured ? CaptureFailedCode : code);
 }
 
 }  // namespace
@@ -48,7 +71,7 @@ void StopProgram(int code, const std::string& line) {
 void EndForLostDisplay(std::string_view why) {
   // The screen's connection is gone: closing it would wait for an answer that never comes.
   static_cast<void>(session.screen.release());
-  session.recorder.reset();
+  FinishCapture();
   std::fflush(stdout);
   std::fprintf(stderr, "%s: the display was lost (%.*s)\n", session.programName.c_str(),
                static_cast<int>(why.size()), why.data());
@@ -61,6 +84,8 @@ void Start(std::string_view programName) {
   if (auto* reason = std::get_if<std::string>(&options)) Refuse(*reason);
   session.options = std::get<Options>(options);
   if (!session.options.capture.empty()) {
+    // A capture pipe whose reader has gone is a failed write to tell of, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     auto recorder = OpenRecorder(session.options.capture);
     if (auto* reason = std::get_if<std::string>(&recorder)) Refuse(*reason);
     session.recorder = std::move(std::get<std::unique_ptr<Recorder>>(recorder));
@@ -80,7 +105,15 @@ void OpenScreen() {
 
 void ShowFrame(const FrameBytes& frame, const PaletteBytes& palette) {
   if (session.screen) session.screen->Present(frame, palette);
-  if (session.recorder) session.recorder->Record(frame, palette);
+  if (!session.recorder) return;
+  ++session.framesRecorded;
+  if (std::string cause = session.recorder->Record(frame, palette); !cause.empty()) {
+    // The run ends here: the frames before are in the file, complete.
+    session.screen.reset();
+    session.recorder.reset();
+    TellCaptureFailure(session.framesRecorded, cause);
+    std::exit(CaptureFailedCode);
+  }
 }
 
 void WaitRetrace() {
@@ -95,6 +128,8 @@ bool KeyPending() {
 
 void CloseScreen() {
   session.screen.reset();
+  // Back in text mode the picture has ended, and so has its capture.
+  if (!FinishCapture()) std::exit(CaptureFailedCode);
 }
 
 void WriteLine(std::string_view line) {

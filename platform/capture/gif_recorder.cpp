@@ -1,14 +1,11 @@
 #include "platform/capture/gif_recorder.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "platform/capture/capture_file.h"
 
 namespace platform {
 
@@ -22,38 +19,30 @@ constexpr std::int64_t LongestDelay = 60000;
 
 constexpr GifByteType Trailer = ';';
 
+// What giflib says went wrong.
+std::string GifCause(int error) {
+  const char* cause = GifErrorString(error);
+  return cause != nullptr ? cause : "giflib failed";
+}
+
 class GifRecorder final : public Recorder {
  public:
-  // Writes into fd, the file opened at path; nothing is written until Open.
-  GifRecorder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // Writes into file; nothing is written until Open.
+  explicit GifRecorder(CaptureFile file) : file_(std::move(file)) {}
 
-  // Puts a final frame left out into the file, and closes it.
+  // Completes the file, if Finish has not, and frees giflib's records.
   ~GifRecorder() override {
-    if (!failed_ && gif_ != nullptr && lastLeftOut_) {
-      // The final picture belongs in the file even when it came too soon after the one before.
-      SetDelay(GifMinimumDelay);
-      const std::int64_t start = heldStart_ + GifMinimumDelay;
-      WriteFrame(leftOut_, leftOutPalette_, start,
-                 std::max<std::int64_t>(GifMinimumDelay, GifHundredths(count_) - start));
-    }
-    if (gif_ != nullptr) {
-      int error = 0;
-      EGifCloseFile(gif_, &error);  // writes the trailer again, where it already stands
-      Flush();
-    }
+    static_cast<void>(Finish());
     if (colours_ != nullptr) GifFreeMapObject(colours_);
-    close(fd_);
-    if (failed_)
-      std::fprintf(stderr, "FACETOR_CAPTURE=%s: the capture could not be written completely\n",
-                   path_.c_str());
   }
 
-  // Starts the file: the screen of 320x200 and the loop for ever.
-  bool Open() {
+  // Starts the file: the screen of 320x200 and the loop for ever. Gives the cause of a failure.
+  std::string Open() {
     int error = 0;
     gif_ = EGifOpen(this, Output, &error);
+    if (gif_ == nullptr) return GifCause(error);
     colours_ = GifMakeMapObject(PaletteEntries, nullptr);
-    if (gif_ == nullptr || colours_ == nullptr) return false;
+    if (colours_ == nullptr) return "out of memory";
     EGifSetGifVersion(gif_, true);
     gif_->AspectByte = PixelAspectByte;
     static constexpr GifByteType Netscape[] = "NETSCAPE2.0";
@@ -64,14 +53,38 @@ class GifRecorder final : public Recorder {
         EGifPutExtensionBlock(gif_, 11, Netscape) == GIF_OK &&
         EGifPutExtensionBlock(gif_, 3, LoopForever) == GIF_OK &&
         EGifPutExtensionTrailer(gif_) == GIF_OK;
-    return started && Flush();
+    if (!started) Fail(GifCause(gif_->Error));
+    if (failure_.empty()) Flush();
+    return failure_;
+  }
+
+  // Puts a final frame left out into the file, and closes it.
+  std::string Finish() override {
+    if (finished_) return failure_;
+    finished_ = true;
+    if (failure_.empty() && gif_ != nullptr && lastLeftOut_) {
+      // The final picture belongs in the file even when it came too soon after the one before.
+      SetDelay(GifMinimumDelay);
+      const std::int64_t start = heldStart_ + GifMinimumDelay;
+      WriteFrame(leftOut_, leftOutPalette_, start,
+                 std::max<std::int64_t>(GifMinimumDelay, GifHundredths(count_) - start));
+    }
+    if (gif_ != nullptr) {
+      // Its trailer goes into the buffer, and the file has one already.
+      int error = 0;
+      EGifCloseFile(gif_, &error);
+      gif_ = nullptr;
+    }
+    std::string cause = file_.Close();
+    if (failure_.empty()) failure_ = cause;
+    return failure_;
   }
 
   // Frame n is on the screen from GifHundredths(n) until GifHundredths(n + 1). It goes into the
   // file at the first hundredth of that time at which the last frame in the file has lasted the
   // shortest delay; if there is none, it is left out, unless it turns out to be the last.
-  void Record(const FrameBytes& frame, const PaletteBytes& palette) override {
-    if (failed_) return;
+  std::string Record(const FrameBytes& frame, const PaletteBytes& palette) override {
+    if (!failure_.empty()) return failure_;
     const std::int64_t start = GifHundredths(count_++);
     const std::int64_t end = GifHundredths(count_);
     const bool same = holding_ && frame == held_ && palette == heldPalette_;
@@ -85,7 +98,7 @@ class GifRecorder final : public Recorder {
       lastLeftOut_ = false;
       WriteFrame(held_, heldPalette_, earliest,
                  std::max<std::int64_t>(GifMinimumDelay, end - earliest));
-      return;
+      return failure_;
     }
     lastLeftOut_ = !same;
     if (lastLeftOut_) {
@@ -93,6 +106,7 @@ class GifRecorder final : public Recorder {
       leftOutPalette_ = palette;
     }
     SetDelay(std::max<std::int64_t>(GifMinimumDelay, end - heldStart_));
+    return failure_;
   }
 
  private:
@@ -103,36 +117,41 @@ class GifRecorder final : public Recorder {
     return size;
   }
 
+  // Keeps the first cause of a failure: the recording ends with it.
+  void Fail(std::string cause) {
+    if (failure_.empty()) failure_ = std::move(cause);
+  }
+
   // Writes size bytes at offset; a failure ends the recording.
   bool WriteAt(const void* data, std::size_t size, off_t offset) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-      const ssize_t written = pwrite(fd_, bytes, size, offset);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        failed_ = true;
-        return false;
-      }
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-      offset += written;
+    if (std::string cause = file_.WriteAt(data, size, offset); !cause.empty()) {
+      Fail(std::move(cause));
+      return false;
     }
     return true;
   }
 
   // Appends what giflib wrote and a trailer after it, so that the file is complete as it stands;
-  // the next frame goes over the trailer.
+  // the next frame goes over the trailer. When that fails, the trailer goes back where it stood
+  // and what came after it is cut off: the file stays complete with every frame before.
   bool Flush() {
-    if (failed_) return false;
-    if (!WriteAt(buffer_.data(), buffer_.size(), end_)) return false;
-    end_ += static_cast<off_t>(buffer_.size());
+    const off_t size = static_cast<off_t>(buffer_.size());
+    const bool written =
+        WriteAt(buffer_.data(), buffer_.size(), end_) && WriteAt(&Trailer, 1, end_ + size);
     buffer_.clear();
-    return WriteAt(&Trailer, 1, end_);
+    if (!written) {
+      static_cast<void>(file_.WriteAt(&Trailer, 1, end_));
+      file_.CutTo(end_ + 1);
+      return false;
+    }
+    end_ += size;
+    return true;
   }
 
   // Writes one frame that starts at start (hundredths) and lasts delay.
   void WriteFrame(FrameBytes& frame, const PaletteBytes& palette, std::int64_t start,
                   std::int64_t delay) {
+    if (!failure_.empty()) return;
     for (int i = 0; i < PaletteEntries; ++i) {
       colours_->Colors[i] = {Widen(palette[i * 3]), Widen(palette[i * 3 + 1]),
                              Widen(palette[i * 3 + 2])};
@@ -152,7 +171,7 @@ class GifRecorder final : public Recorder {
         EGifPutImageDesc(gif_, 0, 0, FrameWidth, FrameHeight, false, colours_) == GIF_OK &&
         EGifPutLine(gif_, frame.data(), FrameSize) == GIF_OK;
     if (!written) {
-      failed_ = true;
+      Fail(GifCause(gif_->Error));
       return;
     }
     if (!Flush()) return;
@@ -163,19 +182,19 @@ class GifRecorder final : public Recorder {
 
   // Changes how long the last frame in the file lasts.
   void SetDelay(std::int64_t delay) {
-    if (delay == heldDelay_ || failed_) return;
+    if (delay == heldDelay_ || !failure_.empty()) return;
     const GifByteType bytes[2] = {static_cast<GifByteType>(delay & 0xFF),
                                   static_cast<GifByteType>(delay >> 8)};
     if (WriteAt(bytes, sizeof bytes, heldDelayAt_)) heldDelay_ = delay;
   }
 
-  std::string path_;
-  int fd_;
+  CaptureFile file_;
   GifFileType* gif_ = nullptr;
   ColorMapObject* colours_ = nullptr;
   std::vector<GifByteType> buffer_;
   off_t end_ = 0;  // where the trailer stands
-  bool failed_ = false;
+  std::string failure_;
+  bool finished_ = false;
 
   std::int64_t count_ = 0;  // frames recorded
   // The last frame in the file: its picture, start, delay and where its delay is written.
@@ -193,11 +212,11 @@ class GifRecorder final : public Recorder {
 
 }  // namespace
 
-std::unique_ptr<Recorder> OpenGifRecorder(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  auto recorder = std::make_unique<GifRecorder>(path, fd);
-  if (!recorder->Open()) return nullptr;
+std::variant<std::unique_ptr<Recorder>, std::string> OpenGifRecorder(const std::string& path) {
+  auto file = CaptureFile::Create(path);
+  if (auto* cause = std::get_if<std::string>(&file)) return *cause;
+  auto recorder = std::make_unique<GifRecorder>(std::move(std::get<CaptureFile>(file)));
+  if (std::string cause = recorder->Open(); !cause.empty()) return cause;
   return recorder;
 }
 

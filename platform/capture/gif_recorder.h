@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "platform/recorder.h"
 
@@ -18,10 +19,10 @@ constexpr std::int64_t GifHundredths(std::int64_t frame) {
 // The shortest delay a GIF viewer honours; shorter ones are slowed down to a tenth of a second.
 inline constexpr int GifMinimumDelay = 2;
 
-// Creates (or empties) the file; gives null when it cannot be written. The file is a complete GIF
-// after every frame, so that it can be read even if the program is killed; a frame identical to
-// the one before lengthens it, and a frame that would last less than the shortest delay is left
-// out (the picture moves at most 50 times a second), except the very last one.
-std::unique_ptr<Recorder> OpenGifRecorder(const std::string& path);
+// Creates (or empties) the file and writes its start; gives the cause when it cannot. The file is a
+// complete GIF after every frame, so that it can be read even if the program is killed; a frame
+// identical to the one before lengthens it, and a frame that would last less than the shortest
+// delay is left out (the picture moves at most 50 times a second), except the very last one.
+std::variant<std::unique_ptr<Recorder>, std::string> OpenGifRecorder(const std::string& path);
 
 }  // namespace platform

@@ -1,9 +1,15 @@
 #include "platform/capture/png_recorder.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/capture/capture_file.h"
 
 namespace platform {
 
@@ -15,40 +21,10 @@ constexpr int WidestNumber = 20;
 constexpr const char* PatternHelp =
     "a PNG capture names its frames with one %d, such as frames/f%04d.png";
 
-class PngRecorder final : public Recorder {
- public:
-  // Names frame n by pattern; path is the setting, for messages.
-  PngRecorder(std::string path, FrameNamePattern pattern)
-      : path_(std::move(path)), pattern_(std::move(pattern)) {}
-
-  // Tells, at the end, of a frame that could not be written.
-  ~PngRecorder() override {
-    if (failed_)
-      std::fprintf(stderr, "FACETOR_CAPTURE=%s: frame %ld could not be written\n", path_.c_str(),
-                   count_);
-  }
-
-  // Writes the frame into the next numbered file.
-  void Record(const FrameBytes& frame, const PaletteBytes& palette) override {
-    if (failed_) return;
-    ++count_;
-    const std::string name = FrameName(pattern_, count_);
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr || !WriteFramePng(file, frame, palette)) failed_ = true;
-    if (file != nullptr && std::fclose(file) != 0) failed_ = true;
-    if (failed_) std::remove(name.c_str());
-  }
-
- private:
-  std::string path_;
-  FrameNamePattern pattern_;
-  long count_ = 0;
-  bool failed_ = false;
-};
-
-}  // namespace
-
-bool WriteFramePng(std::FILE* file, const FrameBytes& frame, const PaletteBytes& palette) {
+// Encodes the frame as an indexed 320x200 PNG in its palette's colours into png; gives libpng's
+// reason when it cannot. In memory, so that every write of the file is the caller's own.
+std::string EncodeFramePng(const FrameBytes& frame, const PaletteBytes& palette,
+                           std::vector<unsigned char>& png) {
   std::array<png_byte, PaletteEntries * 3> colours;
   for (int i = 0; i < PaletteEntries * 3; ++i) colours[i] = Widen(palette[i]);
   png_image image{};
@@ -58,10 +34,74 @@ bool WriteFramePng(std::FILE* file, const FrameBytes& frame, const PaletteBytes&
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.flags = PNG_IMAGE_FLAG_FAST;  // a frame every 14 ms: speed before size
   image.colormap_entries = PaletteEntries;
-  const bool written =
-      png_image_write_to_stdio(&image, file, 0, frame.data(), FrameWidth, colours.data()) != 0;
+  png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = png.size();
+  const bool encoded = png_image_write_to_memory(&image, png.data(), &size, 0, frame.data(),
+                                                 FrameWidth, colours.data()) != 0;
+  std::string reason = encoded ? "" : image.message;
   png_image_free(&image);
-  return written && std::fflush(file) == 0 && std::ferror(file) == 0;
+  png.resize(encoded ? size : 0);
+  return reason;
+}
+
+class PngRecorder final : public Recorder {
+ public:
+  explicit PngRecorder(FrameNamePattern pattern) : pattern_(std::move(pattern)) {}
+
+  // Writes the frame into the next numbered file. A file that could not be written whole is
+  // removed again, so that every file there is a whole frame.
+  std::string Record(const FrameBytes& frame, const PaletteBytes& palette) override {
+    if (!failure_.empty()) return failure_;
+    ++count_;
+    if (std::string cause = EncodeFramePng(frame, palette, encoded_); !cause.empty())
+      failure_ = cause;
+    else
+      failure_ = WriteFile(FrameName(pattern_, count_));
+    return failure_;
+  }
+
+  std::string Finish() override { return failure_; }
+
+ private:
+  // Puts the frame encoded into the named file; gives the cause of a failure.
+  std::string WriteFile(const std::string& name) {
+    auto file = CaptureFile::Create(name);
+    if (auto* cause = std::get_if<std::string>(&file)) return *cause;
+    std::string cause = std::get<CaptureFile>(file).Append(encoded_.data(), encoded_.size());
+    std::string closed = std::get<CaptureFile>(file).Close();
+    if (cause.empty()) cause = closed;
+    if (!cause.empty()) unlink(name.c_str());
+    return cause;
+  }
+
+  FrameNamePattern pattern_;
+  long count_ = 0;
+  std::vector<unsigned char> encoded_;
+  std::string failure_;
+};
+
+// Tells whether frame 1's file can be made: a name too long, a folder missing or not writable is
+// refused before the run, not after it. A file made to find out is removed again.
+std::string CheckFirstName(const std::string& name) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(name.c_str());
+    return {};
+  }
+  if (errno == EEXIST) fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot write frame 1 as " + name + ": " + std::strerror(errno);
+  close(fd);
+  return {};
+}
+
+}  // namespace
+
+bool WriteFramePng(std::FILE* file, const FrameBytes& frame, const PaletteBytes& palette) {
+  std::vector<unsigned char> png;
+  if (!EncodeFramePng(frame, palette, png).empty()) return false;
+  return std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0 &&
+         std::ferror(file) == 0;
 }
 
 std::variant<FrameNamePattern, std::string> ParseFrameNamePattern(std::string_view name) {
@@ -100,10 +140,8 @@ std::variant<std::unique_ptr<Recorder>, std::string> OpenPngRecorder(const std::
   auto pattern = ParseFrameNamePattern(path);
   if (auto* reason = std::get_if<std::string>(&pattern)) return *reason;
   const std::string first = FrameName(std::get<FrameNamePattern>(pattern), 1);
-  const std::size_t slash = first.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : first.substr(0, slash + 1);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return "cannot write into the folder " + folder;
-  return std::make_unique<PngRecorder>(path, std::move(std::get<FrameNamePattern>(pattern)));
+  if (std::string reason = CheckFirstName(first); !reason.empty()) return reason;
+  return std::make_unique<PngRecorder>(std::move(std::get<FrameNamePattern>(pattern)));
 }
 
 }  // namespace platform

@@ -3,12 +3,13 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "platform/recorder.h"
 
 namespace platform {
 
-// Creates (or empties) the file; gives null when it cannot be written.
-std::unique_ptr<Recorder> OpenRawRecorder(const std::string& path);
+// Creates (or empties) the file; gives the cause when it cannot be created.
+std::variant<std::unique_ptr<Recorder>, std::string> OpenRawRecorder(const std::string& path);
 
 }  // namespace platform

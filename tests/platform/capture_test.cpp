@@ -29,7 +29,7 @@ std::unique_ptr<platform::Recorder> Open(const std::string& path) {
 void RecordAll(const std::string& path, const std::vector<RawFrame>& frames) {
   auto recorder = Open(path);
   ASSERT_NE(recorder, nullptr);
-  for (const RawFrame& frame : frames) recorder->Record(frame.pixels, frame.palette);
+  for (const RawFrame& frame : frames) EXPECT_EQ(recorder->Record(frame.pixels, frame.palette), "");
 }
 
 bool Shows(const GifFrame& shown, const RawFrame& frame) {
@@ -142,7 +142,7 @@ TEST_F(CaptureTest, GifIsCompleteAfterEveryFrame) {
   std::vector<RawFrame> frames;
   for (int n = 0; n < 12; ++n) {
     frames.push_back(Probe(n < 6 ? n : 6));
-    recorder->Record(frames.back().pixels, frames.back().palette);
+    EXPECT_EQ(recorder->Record(frames.back().pixels, frames.back().palette), "");
     auto gif = ReadGif(Path("open.gif"));
     ASSERT_TRUE(gif.has_value()) << "after frame " << n;
     // Still open, the file lacks only a final frame that came too soon.
@@ -163,7 +163,7 @@ TEST_F(CaptureTest, GifSplitsAStillLongerThanADelayCanHold) {
   {
     auto recorder = Open(Path("long.gif"));
     ASSERT_NE(recorder, nullptr);
-    for (int n = 0; n < 45000; ++n) recorder->Record(still.pixels, still.palette);
+    for (int n = 0; n < 45000; ++n) ASSERT_EQ(recorder->Record(still.pixels, still.palette), "");
   }
   auto gif = ReadGif(Path("long.gif"));
   ASSERT_TRUE(gif.has_value());
