@@ -33,8 +33,9 @@ void FindHeader(ObjectFileReader& file, const char* header, int slot) {
 }
 
 // Reads one number, which must then lie in lo..hi; a stop names the line of the file.
-std::int16_t ReadValue(ObjectFileReader& file, int lo, int hi) {
+std::int16_t ReadValue(ObjectFileReader& file, int lo, int hi, int slot) {
   std::optional<std::int32_t> value = file.ReadInteger();
+  if (file.Exhausted()) Fail("this is no object file", slot);
   if (!value)
     RunError(InvalidNumericFormat, "line " + std::to_string(file.Line()) + " of the object file");
   if (*value < lo || *value > hi)
@@ -58,9 +59,9 @@ void LoadObject(int slot, const std::string& name) {
   while (!file->AtLineEnd()) {
     if (n == MaxPoints) Fail("very much points", slot);
     ++n;
-    object->points[n].x = ReadValue(*file, -32768, 32767);
-    object->points[n].y = ReadValue(*file, -32768, 32767);
-    object->points[n].z = ReadValue(*file, -32768, 32767);
+    object->points[n].x = ReadValue(*file, -32768, 32767, slot);
+    object->points[n].y = ReadValue(*file, -32768, 32767, slot);
+    object->points[n].z = ReadValue(*file, -32768, 32767, slot);
     file->SkipRestOfLine();
   }
   object->pointCount = static_cast<std::int16_t>(n);
@@ -70,10 +71,12 @@ void LoadObject(int slot, const std::string& name) {
   while (!file->AtLineEnd()) {
     if (m == MaxFaces) Fail("very much polygons", slot);
     ++m;
-    for (int k = 1; k <= 3; ++k) object->faces[m].vertex[k] = ReadValue(*file, 0, 32767);
+    for (int k = 1; k <= 3; ++k) object->faces[m].vertex[k] = ReadValue(*file, 0, 32767, slot);
     file->SkipRestOfLine();
   }
   object->faceCount = static_cast<std::int16_t>(m);
+  // A file that went on beyond any object file's size is none, wherever it is cut off.
+  if (file->Exhausted()) Fail("this is no object file", slot);
 
   file.reset();
   object->position = {0, 0, 0};

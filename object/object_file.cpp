@@ -1,6 +1,10 @@
 #include "object/object_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "runtime/stop.h"
 
@@ -25,11 +29,18 @@ int DigitValue(char c, int base) {
 }  // namespace
 
 std::unique_ptr<ObjectFileReader> ObjectFileReader::Open(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return nullptr;
+  // Opened without waiting, so that a FIFO no program writes into does not hold the open for
+  // ever: read, it then ends at once, as an empty file does. Reading itself waits as ever.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat status {};
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    std::fclose(file);
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = nullptr;
+  if (fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode) && flags != -1 &&
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
     return nullptr;
   }
   return std::unique_ptr<ObjectFileReader>(new ObjectFileReader(file));
@@ -42,8 +53,11 @@ ObjectFileReader::~ObjectFileReader() {
 int ObjectFileReader::Peek() {
   if (next_ == length_) {
     if (ended_) return -1;
-    length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+    const std::size_t wanted = std::min(sizeof buffer_, MaxFileBytes - taken_);
+    length_ = wanted > 0 ? std::fread(buffer_, 1, wanted, file_) : 0;
+    taken_ += length_;
     next_ = 0;
+    exhausted_ = wanted == 0;
     if (length_ == 0) {
       if (std::ferror(file_)) RunError(DiskReadError, "reading the object file");
       ended_ = true;

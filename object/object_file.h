@@ -1,14 +1,19 @@
 // ObjectFileReader: the reading steps of the ".xyz" format, over a file read as bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-// A line ends at CR (an LF right after it belongs to the line end), the file at its last byte or
-// its first Ctrl-Z, and white space is every byte up to 20h except Ctrl-Z.
+// Far more bytes than any object file holds: an input that goes on beyond them (/dev/zero) ends
+// there instead of never.
+inline constexpr std::size_t MaxFileBytes = std::size_t{64} << 20;
+
+// A line ends at CR (an LF right after it belongs to the line end), the file at its last byte, its
+// first Ctrl-Z or after MaxFileBytes, and white space is every byte up to 20h except Ctrl-Z.
 class ObjectFileReader {
  public:
   // Opens a file for reading; gives null when it cannot be opened or is a directory.
@@ -30,6 +35,8 @@ class ObjectFileReader {
   std::optional<std::int32_t> ReadInteger();
   // The number of the line the next byte stands on, from 1.
   int Line() const { return line_; }
+  // True when reading has stopped at MaxFileBytes.
+  bool Exhausted() const { return exhausted_; }
 
  private:
   explicit ObjectFileReader(std::FILE* file) : file_(file) {}
@@ -42,7 +49,9 @@ class ObjectFileReader {
   unsigned char buffer_[4096];
   std::size_t length_ = 0;
   std::size_t next_ = 0;
+  std::size_t taken_ = 0;  // bytes read from the file so far
   bool ended_ = false;
+  bool exhausted_ = false;
   int line_ = 1;
 };
 

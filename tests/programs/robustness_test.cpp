@@ -1,6 +1,8 @@
 // Every kind of bad input, run through the real programs: the one line the user sees and the
 // exit code. docs/robustness.md lists the same cases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -58,6 +60,10 @@ std::string StopAtIndex(int index, int high) {
 const std::string Missing = "/nonexistent/object.xyz";
 const std::string Directory = "<directory>";
 const std::string NoArgument = "<none>";
+const std::string Fifo = "<a FIFO no program writes into>";
+
+// More than the loader reads of any file.
+constexpr off_t BeyondTheLoader = (off_t{64} << 20) + 1;
 
 struct Case {
   const char* what;
@@ -66,6 +72,8 @@ struct Case {
   std::string console;
   int exitCode;
   int frames = 3;
+  std::string path = "";  // instead of a file of the bytes: this path, the bytes on standard input
+  off_t zerosTo = 0;      // the bytes followed by zero bytes up to this size
 };
 
 // A small triangle, 4 points, MaxPoints and one more, MaxFaces and one more.
@@ -138,6 +146,12 @@ std::vector<Case> Cases() {
        StopIn(200, "geometry/transform.cpp"), 200},
       {"point behind the eye", "facetor",
        ObjectFile({"0 0 -1000", "100 0 -1000", "0 100 -1000"}, {"1 2 3", "1 3 2"}), Credits, 0},
+      {"endless input", "facetor", "", Shows("this is no object file"), 0, 3, "/dev/zero"},
+      {"endless input", "facetor_flat", "", Shows("this is no object file"), 0, 3, "/dev/zero"},
+      {"endless line among the faces", "facetor", "POINTS:\r\n1 2 3\r\n\r\nFACES:\r\n1 1 1",
+       Shows("this is no object file"), 0, 3, "", BeyondTheLoader},
+      {"a FIFO no program writes into", "facetor", "", Shows("this is no object file"), 0, 3, Fifo},
+      {"an object file on standard input", "facetor", Triangle, Credits, 0, 3, "/dev/stdin"},
   };
 }
 
@@ -146,16 +160,28 @@ std::vector<Case> Cases() {
 TEST(RobustnessTest, EveryBadInputEndsWithItsLineAndExitCode) {
   for (const Case& c : Cases()) {
     std::vector<std::string> arguments;
-    if (c.file == Missing)
+    std::string input;
+    if (c.path == Fifo) {
+      const std::string fifo = TempDirectory() + "/fifo.xyz";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      arguments = {fifo};
+    } else if (!c.path.empty()) {
+      arguments = {c.path};
+      input = c.file;
+    } else if (c.zerosTo > 0) {
+      arguments = {WriteTempFile(c.file)};
+      ASSERT_EQ(truncate(arguments[0].c_str(), c.zerosTo), 0);
+    } else if (c.file == Missing)
       arguments = {Missing};
     else if (c.file == Directory)
       arguments = {TempDirectory()};
     else if (c.file != NoArgument)
       arguments = {WriteTempFile(c.file)};
-    RunResult result = RunProgram({.program = c.program,
-                                   .arguments = arguments,
-                                   .environment = {"FACETOR_DISPLAY=headless",
-                                                   "FACETOR_FRAMES=" + std::to_string(c.frames)}});
+    RunResult result = RunProgram(
+        {.program = c.program,
+         .arguments = arguments,
+         .environment = {"FACETOR_DISPLAY=headless", "FACETOR_FRAMES=" + std::to_string(c.frames)},
+         .input = input});
     EXPECT_EQ(result.exitCode, c.exitCode) << c.what << ", " << c.program << ": " << result.out;
     EXPECT_TRUE(std::regex_match(result.out, std::regex(c.console)))
         << c.what << ", " << c.program << ": " << result.out;
