@@ -16,36 +16,6 @@ using namespace tool_test;
 
 namespace {
 
-// Converts a mesh file with the options into a fresh object file; gives the run and the path.
-struct Converted {
-  RunResult run;
-  std::string path;
-};
-Converted Convert(const std::string& in, const std::vector<std::string>& options = {}) {
-  Converted converted{{}, TempDirectory() + "/out.xyz"};
-  std::vector<std::string> arguments{"convert"};
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  arguments.push_back(in);
-  arguments.push_back(converted.path);
-  converted.run = Tool(arguments);
-  return converted;
-}
-
-// An OBJ file of points and faces (1-based, any corner count).
-std::string Obj(const std::vector<std::array<double, 3>>& points,
-                const std::vector<std::vector<int>>& faces) {
-  std::string text = "# made by the test\n";
-  for (const auto& p : points)
-    text += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) +
-            "\n";
-  for (const auto& f : faces) {
-    text += "f";
-    for (int v : f) text += " " + std::to_string(v);
-    text += "\n";
-  }
-  return text;
-}
-
 // A regular tetrahedron; outward lists its faces anticlockwise seen from outside, as the mesh
 // formats do.
 std::string TetrahedronObj(bool outward) {
@@ -201,9 +171,11 @@ TEST(ToolConvertTest, AxesBecomeTheEnginesWithZTowardsTheViewerMirrored) {
 }
 
 TEST(ToolConvertTest, AnOpenMeshKeepsTheSourcesWindingAndSaysItIsAGuess) {
-  // A square facing the source's viewer on +z, given as one quad.
-  const Converted converted = Convert(WriteTempFile(
-      Obj({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{1, 2, 3, 4}}), "square.obj"));
+  // A square facing the source's viewer on +z, given as one quad, written one-sided.
+  const Converted converted =
+      Convert(WriteTempFile(Obj({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{1, 2, 3, 4}}),
+                            "square.obj"),
+              {"--sides", "one"});
   ExpectGoodObject(converted);
   EXPECT_NE(converted.run.out.find("; open ("), std::string::npos) << converted.run.out;
   EXPECT_NE(converted.run.out.find("outward is a guess"), std::string::npos) << converted.run.out;
@@ -264,17 +236,35 @@ TEST(ToolConvertTest, LongFacesAreSplitSoThatTheObjectStillShowsLarge) {
   EXPECT_GT(SignedVolume6(file), 0);
 }
 
-TEST(ToolConvertTest, ReducesToTheFacesAskedFor) {
+TEST(ToolConvertTest, ReducesToTheFacesAskedForWithinTheDeviationLimitOrNotAtAll) {
   const std::string in = WriteTempFile(SphereObj(40, 60), "sphere.obj");
-  for (int faces : {800, 100, 8}) {
-    const Converted converted = Convert(in, {"--faces", std::to_string(faces)});
-    ExpectGoodObject(converted);
-    const ObjectFile file = ReadObjectFile(converted.path);
-    EXPECT_LE(file.faces.size(), static_cast<std::size_t>(faces));
-    EXPECT_GE(file.faces.size(), static_cast<std::size_t>(faces) / 2);
-    EXPECT_NE(converted.run.out.find("4680 faces, 2342 points in;"), std::string::npos)
-        << converted.run.out;
-    EXPECT_NE(converted.run.out.find("(simplified, deviation "), std::string::npos);
+  // 800 faces keep the sphere within 5% of its radius.
+  const Converted fine = Convert(in);
+  ExpectGoodObject(fine);
+  EXPECT_NE(fine.run.out.find("4680 faces, 2342 points in;"), std::string::npos) << fine.run.out;
+  EXPECT_NE(fine.run.out.find("(simplified, deviation "), std::string::npos) << fine.run.out;
+  // Fewer faces move the surface further: refused and nothing written, unless forced or allowed.
+  for (int faces : {100, 8}) {
+    const std::vector<std::string> fewer{"--faces", std::to_string(faces)};
+    const Converted refused = Convert(in, fewer);
+    EXPECT_EQ(refused.run.exitCode, 1) << refused.run.err;
+    EXPECT_EQ(refused.run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(refused.path));
+    for (const char* said : {"of the model's radius, beyond the limit of 5.0% (--max-deviation)",
+                             "nothing was written", "what would help: ", "--force"})
+      EXPECT_NE(refused.run.err.find(said), std::string::npos) << said << "\n" << refused.run.err;
+    std::vector<std::string> forced = fewer;
+    forced.push_back("--force");
+    std::vector<std::string> allowed = fewer;
+    allowed.insert(allowed.end(), {"--max-deviation", "100"});
+    for (const auto& options : {forced, allowed}) {
+      const Converted written = Convert(in, options);
+      ExpectGoodObject(written);
+      const ObjectFile file = ReadObjectFile(written.path);
+      EXPECT_LE(file.faces.size(), static_cast<std::size_t>(faces));
+      EXPECT_GE(file.faces.size(), static_cast<std::size_t>(faces) / 2);
+      EXPECT_NE(written.run.out.find("(simplified, deviation "), std::string::npos);
+    }
   }
 }
 
@@ -360,4 +350,77 @@ TEST(ToolConvertTest, ShowsProgressOnlyWhenAskedOffATerminal) {
   EXPECT_EQ(shown.run.err.find('\r'), std::string::npos) << "no rewritten lines off a terminal";
   auto result = [](const std::string& summary) { return summary.substr(0, summary.find(" -> ")); };
   EXPECT_EQ(result(shown.run.out), result(quiet.run.out));
+}
+
+TEST(ToolConvertTest, AnObjectFileWithLfLineEndsComesBackAsTheSameFileWithCrLf) {
+  // A cube as one would type it in a Linux editor: every line ended with LF alone.
+  const std::string lf =
+      "cube\nPOINTS:\n-40 -40 -40\n40 -40 -40\n40 40 -40\n-40 40 -40\n-40 -40 40\n40 -40 40\n"
+      "40 40 40\n-40 40 40\n\nFACES:\n1 3 2\n1 4 3\n5 6 7\n5 7 8\n1 2 6\n1 6 5\n2 3 7\n2 7 6\n"
+      "3 4 8\n3 8 7\n4 1 5\n4 5 8\n\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // The same with a Ctrl-Z at its end, and as the loader reads it already.
+  for (const std::string& in : {lf, lf + "\x1a", crlf}) {
+    const Converted converted = Convert(WriteTempFile(in, "typed.xyz"));
+    ASSERT_EQ(converted.run.exitCode, 0) << converted.run.err;
+    EXPECT_EQ(ReadFileBytes(converted.path), crlf);
+    EXPECT_NE(converted.run.out.find("; kept as written, radius 69.3; up y (the object file's "
+                                     "own frame); closed"),
+              std::string::npos)
+        << converted.run.out;
+    EXPECT_EQ(converted.run.err.find("LF alone") != std::string::npos, in != crlf)
+        << converted.run.err;
+  }
+  // An object file is repaired like any mesh: a face turned inside out is turned back, an
+  // unused point goes, and --radius rescales it about its centre.
+  std::string broken = lf;
+  broken.replace(broken.find("1 3 2"), 5, "1 2 3");
+  broken.replace(broken.find("\n\nFACES:"), 0, "\n7 7 7");
+  const Converted repaired = Convert(WriteTempFile(broken, "broken.xyz"), {"--radius", "100"});
+  ExpectGoodObject(repaired);
+  EXPECT_NE(repaired.run.out.find("1 face turned"), std::string::npos) << repaired.run.out;
+  const ObjectFile file = ReadObjectFile(repaired.path);
+  EXPECT_EQ(file.points.size(), 8u);
+  EXPECT_GT(Radius(file), 95);
+  EXPECT_LE(Radius(file), 100);
+  EXPECT_GT(SignedVolume6(file), 0);
+}
+
+TEST(ToolConvertTest, AnObjectFileThatTheLoaderRefusesSaysWhereAndWhy) {
+  struct Case {
+    std::string bytes;
+    std::string said;
+  } cases[] = {
+      {"t\nPOINTS:\n1 2 3\n0 40000 0\n\nFACES:\n1 1 2\n\n",
+       "line 4: a coordinate 40000 outside -32768..32767"},
+      {"t\nPOINTS:\n1 2 3\n1.5 0 0\n\nFACES:\n1 1 2\n\n", "line 4: a coordinate that is not a"},
+      {"t\nPOINTS:\n1 2 3\nFACES:\n1 1 2\n\n", "the points need an empty line after them"},
+      {"just a title\n", "the file ends before a \"POINTS:\" line"},
+  };
+  for (const Case& c : cases) {
+    const Converted converted = Convert(WriteTempFile(c.bytes, "typed.xyz"));
+    EXPECT_EQ(converted.run.exitCode, 1) << c.bytes;
+    EXPECT_NE(converted.run.err.find(c.said), std::string::npos) << converted.run.err;
+    EXPECT_FALSE(std::filesystem::exists(converted.path));
+  }
+}
+
+TEST(ToolConvertTest, AZUpFileStandsUprightByItsFormatsOwnUpAxis) {
+  const std::string models = TestModels();
+  if (models.empty()) GTEST_SKIP() << "the import library's test models are not installed";
+  // A standing figure from Blender, whose frame has z up.
+  const std::string in = models + "/BLEND/HUMAN.blend";
+  const Converted upright = Convert(in);
+  ExpectGoodObject(upright);
+  EXPECT_NE(upright.run.out.find("; up z (Blender files are z-up)"), std::string::npos)
+      << upright.run.out;
+  const auto extent = Extent(ReadObjectFile(upright.path));
+  EXPECT_GT(extent[1], 2 * std::max(extent[0], extent[2])) << "tallest along the screen's y";
+  // Taken as y-up, it lies along the line of sight.
+  const Converted lying = Convert(in, {"--up", "y"});
+  ASSERT_EQ(lying.run.exitCode, 0) << lying.run.err;
+  EXPECT_NE(lying.run.out.find("; up y (--up)"), std::string::npos) << lying.run.out;
+  const auto along = Extent(ReadObjectFile(lying.path));
+  EXPECT_GT(along[2], 2 * std::max(along[0], along[1]));
 }

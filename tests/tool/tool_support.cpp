@@ -1,8 +1,10 @@
 #include "tests/tool/tool_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 
 #include "facts/facts.h"
 
@@ -103,6 +105,47 @@ void ExpectShownByThePrograms(const std::string& path, bool flatOnly) {
     EXPECT_EQ(ReadFileBytes(capture).size(), 360 * FrameRecordBytes)
         << showing.program << " " << path;
   }
+}
+
+Converted Convert(const std::string& in, const std::vector<std::string>& options) {
+  Converted converted{{}, TempDirectory() + "/out.xyz"};
+  std::vector<std::string> arguments{"convert"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(in);
+  arguments.push_back(converted.path);
+  converted.run = Tool(arguments);
+  return converted;
+}
+
+std::string Obj(const std::vector<std::array<double, 3>>& points,
+                const std::vector<std::vector<int>>& faces) {
+  std::string text = "# made by the test\n";
+  for (const auto& p : points)
+    text += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) +
+            "\n";
+  for (const auto& f : faces) {
+    text += "f";
+    for (int v : f) text += " " + std::to_string(v);
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::string& path) {
+  const std::string capture = TempDirectory() + "/frames.raw";
+  const RunResult result =
+      RunProgram({.program = program,
+                  .arguments = {path},
+                  .environment = {"FACETOR_DISPLAY=headless", "FACETOR_FRAMES=360",
+                                  "FACETOR_CAPTURE=" + capture}});
+  EXPECT_EQ(result.exitCode, 0) << program << " " << path << ": " << result.out << result.err;
+  const std::string frames = ReadFileBytes(capture);
+  std::vector<int> painted;
+  for (std::size_t at = 0; at + FrameRecord <= frames.size(); at += FrameRecord) {
+    const auto pixels = std::string_view(frames).substr(at + 768, 64000);
+    painted.push_back(64000 - static_cast<int>(std::count(pixels.begin(), pixels.end(), '\0')));
+  }
+  return painted;
 }
 
 std::string TestModels() {

@@ -58,4 +58,21 @@ void ExpectShownByThePrograms(const std::string& path, bool flatOnly = false);
 // The folder of the import library's test models, or empty when they are not installed.
 std::string TestModels();
 
+// A run of convert and the object file it was to write.
+struct Converted {
+  RunResult run;
+  std::string path;
+};
+
+// Converts a mesh file with the options into a fresh object file.
+Converted Convert(const std::string& in, const std::vector<std::string>& options = {});
+
+// An OBJ file of points and faces (1-based, any corner count).
+std::string Obj(const std::vector<std::array<double, 3>>& points,
+                const std::vector<std::vector<int>>& faces);
+
+// Runs the program (facetor or facetor_flat) on the file headless for a whole turn of 360
+// frames and gives, for each frame of its raw capture, how many pixels are painted.
+std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::string& path);
+
 }  // namespace tool_test

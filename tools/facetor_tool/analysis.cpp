@@ -106,7 +106,9 @@ void CheckLoads(const std::string& path, const std::vector<const Showing*>& chos
           if (group.front()->maxPoints == MaxPointsFlat) text.resize(text.find(';'));
         }
         if (outcome.message == "this is no object file" && HasOnlyLfLineEnds(path))
-          text += " (its lines end with LF alone, and only a CR ends a line for the loader)";
+          text +=
+              " (its lines end with LF alone, and only a CR ends a line for the loader; "
+              "facetor_tool convert FILE FIXED.xyz rewrites it with CR LF)";
         collect.Add(Severity::Error, outcome.line, "load", text);
         break;
       }

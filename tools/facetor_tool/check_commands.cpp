@@ -10,6 +10,7 @@
 #include "tools/facetor_tool/analysis.h"
 #include "tools/facetor_tool/cli.h"
 #include "tools/facetor_tool/commands.h"
+#include "tools/facetor_tool/input_file.h"
 
 namespace tool {
 
@@ -22,7 +23,9 @@ constexpr char ToolHelp[] =
     "\n"
     "Commands:\n"
     "  convert IN OUT.xyz   read a mesh (OBJ, STL, PLY, OFF and the other formats of the\n"
-    "                       import library) and write an object file the programs show\n"
+    "                       import library) or an object file and write an object file the\n"
+    "                       programs show\n"
+    "  view IN              convert IN and show it in facetor (--flat: facetor_flat)\n"
     "  check FILE.xyz       report what would stop the programs or spoil the picture\n"
     "  info FILE.xyz        counts, bounds, the largest face and the programs that show it\n"
     "  help [COMMAND]       this text, or the help of one command\n"
@@ -30,28 +33,59 @@ constexpr char ToolHelp[] =
     "Exit codes: 0 all well, 1 problems found, 2 a mistake in the command line.\n"
     "Run 'facetor_tool COMMAND --help' for the options of a command.\n";
 
+// The options convert and view share.
+#define FACETOR_CONVERSION_OPTIONS                                                           \
+  "  --faces N      at most N faces (1 to 800; default 800)\n"                               \
+  "  --flat         allow up to 1200 points, which only facetor_flat holds\n"                \
+  "  --up AXIS      the source's up axis: x, y, z, -x, -y or -z (default: the file's own\n"  \
+  "                 where its format records one, as FBX metadata does, z for Blender and\n" \
+  "                 3MF files, else y; an object file keeps its own frame)\n"                \
+  "  --sides WHICH  auto, one or two (default auto): auto writes every face of an open\n"    \
+  "                 part also reversed, on points of its own, so that it shows from\n"       \
+  "                 behind; closed parts stay one-sided. The reduction leaves room for it\n" \
+  "  --radius R     the distance of the farthest point from the centre (1 to 250;\n"         \
+  "                 default 108, which keeps the object on the viewers' screen; an\n"        \
+  "                 object file keeps its own size unless R is given)\n"                     \
+  "  --max-deviation PCT\n"                                                                  \
+  "                 the most a reduction may move the surface, in percent of the model's\n"  \
+  "                 radius (0 to 100; default 5); beyond it nothing is written\n"            \
+  "  --force        write the result even when the reduction deviates more\n"                \
+  "  --progress     show progress on stderr even when it is not a terminal\n"                \
+  "  --no-run       do not run the programs on the result\n"                                 \
+  "  -h, --help     this text\n"
+
 constexpr char ConvertHelp[] =
     "Usage: facetor_tool convert [OPTIONS] IN OUT.xyz\n"
     "\n"
-    "Reads IN, triangulates it, welds points at the same place, drops faces without area,\n"
-    "simplifies it to the engine's capacities, turns every face clockwise seen from outside\n"
-    "(by the enclosed volume for a closed mesh; for an open one outward is a guess), centres\n"
-    "it and scales it as large as the engine's 16-bit limits allow, splitting edges that\n"
-    "would hold it small. The result is run in every program for 360 frames before OUT.xyz\n"
-    "is written.\n"
+    "Reads IN, a mesh or an object file (CR or LF line ends, the loader's number rules, at\n"
+    "most 64 MiB), triangulates it, welds points at the same place, drops faces without\n"
+    "area, simplifies it to the engine's capacities, turns every face clockwise seen from\n"
+    "outside (by the enclosed volume for a closed mesh; for an open one outward is a guess),\n"
+    "centres it and scales it as large as the engine's 16-bit limits allow, splitting edges\n"
+    "that would hold it small. The result is run in every program for 360 frames before\n"
+    "OUT.xyz is written. IN and OUT must be different files, OUT a regular file or new.\n"
+    "\n"
+    "Options:\n" FACETOR_CONVERSION_OPTIONS
+    "  --title TEXT   the title line (default: the name of IN, or an object file's own);\n"
+    "                 the counts are added\n"
+    "\n"
+    "Exit codes: 0 written, 1 IN cannot be converted, the reduction deviates too much or\n"
+    "OUT cannot be written (nothing is written then), 2 usage.\n";
+
+constexpr char ViewHelp[] =
+    "Usage: facetor_tool view [OPTIONS] IN\n"
+    "\n"
+    "Converts IN as convert does into a temporary object file, removed afterwards, and runs\n"
+    "facetor on it (--flat: facetor_flat, with up to 1200 points) with the screen settings\n"
+    "of the environment (FACETOR_DISPLAY, FACETOR_FRAMES, FACETOR_CAPTURE). The summary of\n"
+    "the conversion goes to stderr; the program's lines and exit code pass through.\n"
     "\n"
     "Options:\n"
-    "  --faces N      at most N faces (1 to 800; default 800)\n"
-    "  --flat         allow up to 1200 points, which only facetor_flat holds\n"
-    "  --up AXIS      the source's up axis: x, y, z, -x, -y or -z (default y)\n"
-    "  --radius R     the distance of the farthest point from the centre (1 to 250;\n"
-    "                 default 108, which keeps the object on the viewers' screen)\n"
-    "  --title TEXT   the title line (default: the name of IN); the counts are added\n"
-    "  --progress     show progress on stderr even when it is not a terminal\n"
-    "  --no-run       do not run the programs on the result\n"
-    "  -h, --help     this text\n"
+    "  --gouraud      show it in facetor, Gouraud-shaded (the default)\n" FACETOR_CONVERSION_OPTIONS
     "\n"
-    "Exit codes: 0 written, 1 IN cannot be converted or OUT cannot be written, 2 usage.\n";
+    "Exit codes: the program's, or 1 when IN cannot be converted, 2 usage.\n";
+
+#undef FACETOR_CONVERSION_OPTIONS
 
 constexpr char CheckHelp[] =
     "Usage: facetor_tool check [OPTIONS] FILE.xyz\n"
@@ -62,6 +96,7 @@ constexpr char CheckHelp[] =
     "edges, and the first frame in which a program stops with a run-time error: the real\n"
     "programs run headless for 360 frames, after which their spins repeat (facetor,\n"
     "facetor_flat, and facetor_demo with the file as cube.xyz and as thing.xyz).\n"
+    "FILE.xyz must be a regular file of at most 64 MiB; a stream or a device is refused.\n"
     "\n"
     "Options:\n"
     "  --flat      the file is for facetor_flat alone (up to 1200 points)\n"
@@ -71,20 +106,20 @@ constexpr char CheckHelp[] =
     "  -h, --help  this text\n"
     "\n"
     "Exit codes: 0 no program would stop, 1 a program would stop (with --strict: or a\n"
-    "warning was found), 2 usage.\n";
+    "warning was found) or the file cannot be read, 2 usage.\n";
 
 constexpr char InfoHelp[] =
     "Usage: facetor_tool info [OPTIONS] FILE.xyz\n"
     "\n"
     "Shows the counts, the bounds, the largest face and which programs show the file for 360\n"
     "frames without an error: facetor, facetor_flat, and facetor_demo with the file as\n"
-    "cube.xyz and as thing.xyz.\n"
+    "cube.xyz and as thing.xyz. FILE.xyz must be a regular file of at most 64 MiB.\n"
     "\n"
     "Options:\n"
     "  --no-run    do not run the programs (only the loading and the start-up are judged)\n"
     "  -h, --help  this text\n"
     "\n"
-    "Exit codes: 0 some program shows it, 1 none does, 2 usage.\n";
+    "Exit codes: 0 some program shows it, 1 none does or the file cannot be read, 2 usage.\n";
 
 // How many findings of one kind are listed without --all.
 constexpr int ListedPerKind = 10;
@@ -227,6 +262,7 @@ std::string HelpText(const std::string& command) {
   if (command == "convert") return ConvertHelp;
   if (command == "check") return CheckHelp;
   if (command == "info") return InfoHelp;
+  if (command == "view") return ViewHelp;
   return ToolHelp;
 }
 
@@ -249,6 +285,11 @@ int CheckCommand(const std::vector<std::string>& words) {
   }
   const std::string& path = line.operands.front();
   const std::string name = Printable(path);
+  if (auto problem = ObjectFileProblem(path)) {
+    std::fprintf(stderr, "facetor_tool check: cannot read %s: %s\n", name.c_str(),
+                 problem->c_str());
+    return ExitProblems;
+  }
   AnalysisOptions options;
   options.flatOnly = line.Has("--flat");
   options.runPrograms = !line.Has("--no-run");
@@ -287,6 +328,11 @@ int InfoCommand(const std::vector<std::string>& words) {
     return UsageMistake("info", mistake.message, InfoHelp);
   }
   const std::string& path = line.operands.front();
+  if (auto problem = ObjectFileProblem(path)) {
+    std::fprintf(stderr, "facetor_tool info: cannot read %s: %s\n", Printable(path).c_str(),
+                 problem->c_str());
+    return ExitProblems;
+  }
   AnalysisOptions options;
   options.runPrograms = !line.Has("--no-run");
   const Analysis analysis = Analyse(path, options);

@@ -17,5 +17,6 @@ std::string HelpText(const std::string& command);
 int ConvertCommand(const std::vector<std::string>& words);
 int CheckCommand(const std::vector<std::string>& words);
 int InfoCommand(const std::vector<std::string>& words);
+int ViewCommand(const std::vector<std::string>& words);
 
 }  // namespace tool

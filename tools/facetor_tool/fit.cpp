@@ -43,8 +43,10 @@ double FaceBound(const IntMesh& mesh, const Triangle& t, const std::vector<doubl
 }
 
 // Turns the corners of a face, keeping its winding, so that its normal fits 16 bits and its
-// back-face bound is smallest; false when no turn fits.
-bool OrderCorners(const IntMesh& mesh, Triangle& face, const std::vector<double>& stretches) {
+// back-face bound is smallest; false when no turn fits. With keep, the written order stays
+// whenever it fits.
+bool OrderCorners(const IntMesh& mesh, Triangle& face, const std::vector<double>& stretches,
+                  bool keep) {
   std::optional<Triangle> best;
   double bestBound = std::numeric_limits<double>::infinity();
   for (int r = 0; r < 3; ++r) {
@@ -53,6 +55,7 @@ bool OrderCorners(const IntMesh& mesh, Triangle& face, const std::vector<double>
         Wide(mesh.points[turned[0]]), Wide(mesh.points[turned[1]]), Wide(mesh.points[turned[2]]));
     if (!normal.fits) continue;
     const double bound = FaceBound(mesh, turned, stretches);
+    if (keep && r == 0 && bound <= Int16Max) return true;
     if (bound < bestBound) {
       best = turned;
       bestBound = bound;
@@ -69,10 +72,12 @@ struct Placed {
   std::size_t collapsed = 0;
   double radius = 0;
   std::vector<std::size_t> failing;  // source faces that break a limit
+  std::vector<std::size_t> source;   // the source face of each placed face
 };
 
-// Puts the mesh on the grid at this scale about the centre.
-Placed Place(const Mesh& mesh, const Vec3& centre, double scale) {
+// Puts the mesh on the grid at this scale about the centre; with keep, faces keep their
+// written corner order where it fits.
+Placed Place(const Mesh& mesh, const Vec3& centre, double scale, bool keep = false) {
   Placed placed;
   std::map<std::array<int, 3>, std::uint32_t> grid;
   std::vector<std::uint32_t> number(mesh.points.size());
@@ -101,8 +106,9 @@ Placed Place(const Mesh& mesh, const Vec3& centre, double scale) {
       ++placed.collapsed;
       continue;
     }
-    if (!OrderCorners(placed.mesh, t, stretches)) placed.failing.push_back(f);
+    if (!OrderCorners(placed.mesh, t, stretches, keep)) placed.failing.push_back(f);
     placed.mesh.faces.push_back(t);
+    placed.source.push_back(f);
   }
   // Points that only flattened faces used go.
   Mesh shape;
@@ -148,8 +154,45 @@ double ScreenFillingRadius() {
   return half * d / std::sqrt(f * f + half * half);
 }
 
+namespace {
+
+// Adds the back sides the goal asks for to a placed mesh, when they fit its limits: for the
+// faces whose source faces were chosen, so that a face the grid flattens opens nothing.
+void AddBackSidesTo(Fit& fit, const Mesh& mesh, const Placed& placed, const FitGoal& goal) {
+  const std::vector<bool> wanted = BackSided(mesh.faces, goal.sides);
+  std::vector<bool> doubled(fit.mesh.faces.size());
+  for (std::size_t f = 0; f < doubled.size(); ++f) doubled[f] = wanted[placed.source[f]];
+  Mesh shape;
+  shape.points.resize(fit.mesh.points.size());
+  shape.faces = fit.mesh.faces;
+  const SidedCounts counts = CountSided(shape, doubled);
+  if (counts.doubledFaces == 0) return;
+  if (counts.faces > goal.maxFacesOut || counts.points > goal.maxPointsOut) {
+    fit.backSidesLeftOut = true;
+    return;
+  }
+  const std::size_t first = fit.mesh.faces.size();
+  fit.backSides = AddBackSides(fit.mesh.points, fit.mesh.faces, doubled);
+  // The reversed faces have the same edges, so some turn of each keeps the same limits.
+  const std::vector<double> stretches = Stretches(fit.radius);
+  for (std::size_t f = first; f < fit.mesh.faces.size(); ++f)
+    if (!OrderCorners(fit.mesh, fit.mesh.faces[f], stretches, goal.keep)) fit.withinLimits = false;
+}
+
+}  // namespace
+
 Fit FitMesh(Mesh mesh, const FitGoal& goal) {
   Fit fit;
+  if (goal.keep) {
+    Placed placed = Place(mesh, {0, 0, 0}, 1, true);
+    fit.scale = 1;
+    fit.withinLimits = placed.failing.empty();
+    fit.mesh = placed.mesh;
+    fit.collapsed = placed.collapsed;
+    fit.radius = placed.radius;
+    AddBackSidesTo(fit, mesh, placed, goal);
+    return fit;
+  }
   fit.centre = EnclosingCentre(mesh.points);
   const double radius = std::max(RadiusAbout(mesh, fit.centre), 1e-12);
   // The radius goal leaves room for the rounding of the points to the grid.
@@ -192,9 +235,10 @@ Fit FitMesh(Mesh mesh, const FitGoal& goal) {
   fit.scale = LargestScale(mesh, fit.centre, top);
   fit.faceLimited = fit.scale < top;
   Placed placed = Place(mesh, fit.centre, fit.scale);
-  fit.mesh = std::move(placed.mesh);
+  fit.mesh = placed.mesh;
   fit.collapsed = placed.collapsed;
   fit.radius = placed.radius;
+  AddBackSidesTo(fit, mesh, placed, goal);
   return fit;
 }
 

@@ -1,11 +1,13 @@
 #include "tools/facetor_tool/import.h"
 
 #include "tools/facetor_tool/cli.h"
+#include "tools/facetor_tool/object_input.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <assimp/commonMetaData.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -50,9 +52,13 @@ class ImportProgress final : public Assimp::ProgressHandler {
   Progress& progress_;
 };
 
-// Turns a point of the source so that its up axis becomes +y, keeping the hand of the frame.
-Vec3 TurnUp(const aiVector3D& p, UpAxis up) {
-  const double x = p.x, y = p.y, z = p.z;
+// A coordinate beyond this is taken as broken: the squares of the differences must stay finite.
+constexpr double LargestCoordinate = 1e60;
+
+}  // namespace
+
+Vec3 TurnUp(const Vec3& p, UpAxis up) {
+  const double x = p[0], y = p[1], z = p[2];
   switch (up) {
     case UpAxis::PlusX:
       return {-y, x, z};
@@ -70,16 +76,23 @@ Vec3 TurnUp(const aiVector3D& p, UpAxis up) {
   return {x, y, z};
 }
 
+namespace {
+
 // Adds the triangles of one mesh, placed by the transform, in the engine's frame.
 void AddMesh(const aiMesh& mesh, const aiMatrix4x4& transform, UpAxis up, Imported& imported) {
   const auto base = static_cast<std::uint32_t>(imported.mesh.points.size());
   const bool mirrors = transform.Determinant() < 0;
   imported.corners += mesh.mNumVertices;
+  std::vector<bool> usable(mesh.mNumVertices, true);
   for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
     // The engine's z points away from the viewer: mirror it, and reverse the faces below so
     // that they keep their outside.
-    Vec3 p = TurnUp(transform * mesh.mVertices[i], up);
+    const aiVector3D placed = transform * mesh.mVertices[i];
+    Vec3 p = TurnUp({placed.x, placed.y, placed.z}, up);
     p[2] = -p[2];
+    for (double c : p)
+      usable[i] = usable[i] && std::isfinite(c) && std::abs(c) <= LargestCoordinate;
+    imported.unusable += !usable[i];
     imported.mesh.points.push_back(p);
   }
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
@@ -94,8 +107,12 @@ void AddMesh(const aiMesh& mesh, const aiMatrix4x4& transform, UpAxis up, Import
     if (mirrors) std::swap(t[1], t[2]);
     bool finite = true;
     for (std::uint32_t v : t)
-      for (double c : imported.mesh.points[v]) finite = finite && std::isfinite(c);
-    if (finite) imported.mesh.faces.push_back(t);
+      if (v - base >= mesh.mNumVertices || !usable[v - base]) finite = false;
+    if (finite) {
+      imported.mesh.faces.push_back(t);
+    } else {
+      ++imported.unusableFaces;
+    }
   }
 }
 
@@ -122,11 +139,52 @@ std::optional<UpAxis> ParseUpAxis(const std::string& text) {
   return std::nullopt;
 }
 
+std::string UpAxisName(UpAxis up) {
+  switch (up) {
+    case UpAxis::PlusX:
+      return "x";
+    case UpAxis::MinusX:
+      return "-x";
+    case UpAxis::PlusY:
+      return "y";
+    case UpAxis::MinusY:
+      return "-y";
+    case UpAxis::PlusZ:
+      return "z";
+    case UpAxis::MinusZ:
+      return "-z";
+  }
+  return "y";
+}
+
 namespace {
 
+// The up axis of the scene: the one asked for, else the file's own where its format records
+// one, else y; with where it came from.
+std::pair<UpAxis, std::string> ChooseUp(const aiScene& scene, std::optional<UpAxis> asked) {
+  if (asked) return {*asked, "--up"};
+  std::int32_t axis = -1, sign = 1;
+  aiString format;
+  if (scene.mMetaData != nullptr) {
+    // FBX and others record their up axis as metadata: 0, 1, 2 for x, y, z, and its sign.
+    if (scene.mMetaData->Get("UpAxis", axis) && axis >= 0 && axis <= 2) {
+      scene.mMetaData->Get("UpAxisSign", sign);
+      static constexpr UpAxis Plus[] = {UpAxis::PlusX, UpAxis::PlusY, UpAxis::PlusZ};
+      static constexpr UpAxis Minus[] = {UpAxis::MinusX, UpAxis::MinusY, UpAxis::MinusZ};
+      return {sign < 0 ? Minus[axis] : Plus[axis], "the file's metadata"};
+    }
+    scene.mMetaData->Get(AI_METADATA_SOURCE_FORMAT, format);
+  }
+  // Blender's and 3MF's own frames have z up, and the import library leaves them so.
+  const std::string name = format.C_Str();
+  if (name.starts_with("Blender")) return {UpAxis::PlusZ, "Blender files are z-up"};
+  if (name.starts_with("3mf")) return {UpAxis::PlusZ, "3MF files are z-up"};
+  return {UpAxis::PlusY, "the import library's frame"};
+}
+
 // Reads the file in this process.
-std::optional<Imported> ImportHere(const std::string& path, UpAxis up, Progress& progress,
-                                   std::string& error) {
+std::optional<Imported> ImportHere(const std::string& path, std::optional<UpAxis> asked,
+                                   Progress& progress, std::string& error) {
   Assimp::Importer importer;
   importer.SetProgressHandler(new ImportProgress(progress));
   // Only the places matter: leave out everything else the formats carry.
@@ -147,6 +205,9 @@ std::optional<Imported> ImportHere(const std::string& path, UpAxis up, Progress&
   }
 
   Imported imported;
+  const auto [up, why] = ChooseUp(*scene, asked);
+  imported.up = up;
+  imported.upWhy = why;
   if (scene->mRootNode != nullptr) AddNode(*scene, *scene->mRootNode, aiMatrix4x4(), up, imported);
   if (imported.corners == 0) {
     // Some formats keep meshes outside the node tree; take them as they stand.
@@ -157,6 +218,10 @@ std::optional<Imported> ImportHere(const std::string& path, UpAxis up, Progress&
   imported.cleaned = Clean(imported.mesh);
   if (imported.mesh.faces.empty()) {
     error = "none of its triangles has an area";
+    if (imported.unusableFaces > 0)
+      error =
+          "every triangle with an area has a point that is not finite (NaN, infinity) or "
+          "beyond 1e60";
     if (imported.faces == 0) {
       error = "it holds no triangles, only " + std::to_string(imported.corners) + " points";
       if (imported.skipped > 0)
@@ -182,6 +247,17 @@ class Bytes {
     next_ += sizeof value;
     return true;
   }
+  void PutText(const std::string& text) {
+    Put(text.size());
+    text_ += text;
+  }
+  bool TakeText(std::string& text) {
+    std::size_t length = 0;
+    if (!Take(length) || length > text_.size() - next_) return false;
+    text = text_.substr(next_, length);
+    next_ += length;
+    return true;
+  }
   std::string& text() { return text_; }
 
  private:
@@ -194,13 +270,15 @@ std::string Pack(const std::optional<Imported>& imported, const std::string& err
   Bytes bytes;
   bytes.Put(static_cast<std::uint8_t>(imported.has_value()));
   if (!imported) {
-    bytes.Put(error.size());
-    bytes.text() += error;
+    bytes.PutText(error);
     return bytes.text();
   }
   const Imported& i = *imported;
-  for (std::size_t count : {i.faces, i.corners, i.skipped, i.cleaned.welded, i.cleaned.degenerate,
-                            i.cleaned.repeated, i.mesh.points.size(), i.mesh.faces.size()})
+  bytes.Put(i.up);
+  bytes.PutText(i.upWhy);
+  for (std::size_t count :
+       {i.faces, i.corners, i.skipped, i.unusable, i.unusableFaces, i.cleaned.welded,
+        i.cleaned.degenerate, i.cleaned.repeated, i.mesh.points.size(), i.mesh.faces.size()})
     bytes.Put(count);
   for (const Vec3& p : i.mesh.points) bytes.Put(p);
   for (const Triangle& t : i.mesh.faces) bytes.Put(t);
@@ -214,17 +292,16 @@ std::optional<Imported> Unpack(std::string text, std::string& error) {
   std::uint8_t ok = 0;
   if (!bytes.Take(ok)) return std::nullopt;
   if (ok == 0) {
-    std::size_t length = 0;
-    if (!bytes.Take(length)) return std::nullopt;
-    error.resize(length);
-    for (char& c : error)
-      if (!bytes.Take(c)) return std::nullopt;
+    bytes.TakeText(error);
     return std::nullopt;
   }
   Imported i;
+  if (!bytes.Take(i.up) || !bytes.TakeText(i.upWhy) || ParseUpAxis(UpAxisName(i.up)) != i.up)
+    return std::nullopt;
   std::size_t points = 0, faces = 0;
-  for (std::size_t* count : {&i.faces, &i.corners, &i.skipped, &i.cleaned.welded,
-                             &i.cleaned.degenerate, &i.cleaned.repeated, &points, &faces})
+  for (std::size_t* count :
+       {&i.faces, &i.corners, &i.skipped, &i.unusable, &i.unusableFaces, &i.cleaned.welded,
+        &i.cleaned.degenerate, &i.cleaned.repeated, &points, &faces})
     if (!bytes.Take(*count)) return std::nullopt;
   if (points > bytes.text().size() || faces > bytes.text().size()) return std::nullopt;
   i.mesh.points.resize(points);
@@ -241,8 +318,12 @@ std::optional<Imported> Unpack(std::string text, std::string& error) {
 
 }  // namespace
 
-std::optional<Imported> ImportMesh(const std::string& path, UpAxis up, Progress& progress,
-                                   std::string& error) {
+std::optional<Imported> ImportMesh(const std::string& path, std::optional<UpAxis> up,
+                                   Progress& progress, std::string& error) {
+  if (IsObjectFile(path)) {
+    progress.Step("reading " + Printable(path));
+    return ImportObjectFile(path, up, error);
+  }
   // The import library can abort on a broken file, or allocate without end: it runs in a
   // child process with a bounded address space, and a child that dies is a file it cannot read.
   int channel[2];

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   }
   if (command == "help") {
     const std::string topic = words.empty() ? "" : words.front();
-    if (!topic.empty() && topic != "convert" && topic != "check" && topic != "info") {
+    if (!topic.empty() && topic != "convert" && topic != "check" && topic != "info" &&
+        topic != "view") {
       std::fprintf(stderr, "facetor_tool: no command %s\n", topic.c_str());
       return ExitUsage;
     }
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   if (command == "convert") return ConvertCommand(words);
   if (command == "check") return CheckCommand(words);
   if (command == "info") return InfoCommand(words);
+  if (command == "view") return ViewCommand(words);
   std::fprintf(stderr, "facetor_tool: unknown command %s (try facetor_tool --help)\n",
                command.c_str());
   return ExitUsage;

@@ -1,11 +1,6 @@
 #include "tools/facetor_tool/object_write.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace tool {
 
@@ -40,28 +35,6 @@ std::string ObjectFileText(const std::string& title, const IntMesh& mesh) {
   }
   text += "\r\n";
   return text;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path temp =
-      target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  std::error_code code;
-  if (written && closed) fs::rename(temp, target, code);
-  if (!written || !closed || code) {
-    error = code ? code.message() : "cannot write it";
-    fs::remove(temp, code);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace tool

@@ -16,8 +16,4 @@ std::string SafeTitle(const std::string& text, std::size_t longest = 160);
 // and an empty line, every line ended with CR LF.
 std::string ObjectFileText(const std::string& title, const IntMesh& mesh);
 
-// Writes the bytes to the path through a temporary file beside it; false with the reason when
-// it cannot.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
-
 }  // namespace tool

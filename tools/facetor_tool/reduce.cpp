@@ -34,7 +34,9 @@ Mesh Simplify(const Mesh& mesh, const std::vector<float>& places, std::size_t ta
     error = std::max(error, coarseError);
     reduction.sloppy = true;
   }
-  reduction.error = error;
+  // The simplifier's error is relative to the mesh's extent.
+  reduction.deviation =
+      error * meshopt_simplifyScale(places.data(), mesh.points.size(), sizeof(float) * 3);
   Mesh result{mesh.points, {}};
   result.faces.reserve(count / 3);
   for (std::size_t i = 0; i + 2 < count; i += 3)
@@ -84,6 +86,7 @@ Reduction Reduce(Mesh& mesh, std::size_t maxFaces, std::size_t maxPoints, Progre
         }
         result.faces = std::move(kept);
         DropUnusedPoints(result);
+        reduction.cut = true;
       }
       mesh = std::move(result);
       return reduction;

@@ -11,7 +11,8 @@ namespace tool {
 struct Reduction {
   bool reduced = false;  // the mesh was larger than allowed
   bool sloppy = false;   // the shape-keeping pass stopped short and a coarser one finished
-  double error = 0;      // the largest deviation, relative to the mesh's extent
+  bool cut = false;      // even the coarse pass left too many, and faces were left out
+  double deviation = 0;  // the largest deviation the simplifier reports, in the mesh's units
 };
 
 // Simplifies the mesh until it has at most maxFaces faces using at most maxPoints points.

@@ -1,0 +1,124 @@
+// facetor_tool against what the world hands it: streams and devices as input, outputs that are
+// the input or not files at all, broken numbers, and writes that must never destroy a file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tool/tool_support.h"
+
+using namespace tool_test;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A FIFO with no writer, in a folder of its own.
+std::string Fifo() {
+  const std::string path = TempDirectory() + "/fifo.xyz";
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
+// A regular file larger than any object file, without taking the disk space.
+std::string Huge() {
+  const std::string path = TempDirectory() + "/huge.xyz";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  EXPECT_EQ(ftruncate(fd, (std::int64_t{64} << 20) + 1), 0);
+  close(fd);
+  return path;
+}
+
+// The tetrahedron as an OBJ file, anticlockwise from outside.
+std::string TetrahedronObj() {
+  return Obj({{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}},
+             {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}});
+}
+
+}  // namespace
+
+TEST(ToolOutsideFaultsTest, StreamsDevicesAndHugeFilesAreRefusedWithOneLine) {
+  struct Input {
+    std::string path;
+    std::string said;
+  };
+  const std::vector<Input> inputs = {{"/dev/urandom", "it is a character device"},
+                                     {"/dev/zero", "it is a character device"},
+                                     {Fifo(), "it is a FIFO"},
+                                     {Huge(), "more than the 64 MiB"}};
+  for (const Input& input : inputs) {
+    for (const std::string command : {"check", "info", "convert"}) {
+      std::vector<std::string> arguments{command, input.path};
+      if (command == "convert") arguments.push_back(TempDirectory() + "/out.xyz");
+      const RunResult result = Tool(arguments);
+      EXPECT_EQ(result.exitCode, 1) << command << " " << input.path << "\n" << result.err;
+      EXPECT_EQ(result.out, "") << command << " " << input.path;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_NE(result.err.find(input.said), std::string::npos) << result.err;
+    }
+  }
+}
+
+TEST(ToolOutsideFaultsTest, ConvertNeverWritesOverItsInputOrAnythingButAFile) {
+  const std::string folder = TempDirectory();
+  const std::string in = WriteFileIn(folder, "self.obj", TetrahedronObj());
+  const std::string hard = folder + "/hard.obj", soft = folder + "/soft.obj";
+  ASSERT_EQ(link(in.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(in.c_str(), soft.c_str()), 0);
+  const std::string fifo = Fifo();
+  struct Case {
+    std::string out;
+    std::string said;
+  } cases[] = {{in, "it is the input file itself"},
+               {folder + "/./self.obj", "it is the input file itself"},
+               {hard, "it is the input file itself"},
+               {soft, "it is the input file itself"},
+               {fifo, "it is a FIFO, and only a regular file is replaced"},
+               {"/dev/null", "it is a character device"},
+               {folder, "it is a directory"}};
+  for (const Case& c : cases) {
+    const RunResult result = Tool({"convert", in, c.out});
+    EXPECT_EQ(result.exitCode, 1) << c.out << "\n" << result.out;
+    EXPECT_NE(result.err.find("cannot write " + c.out + ": " + c.said), std::string::npos)
+        << result.err;
+  }
+  EXPECT_EQ(ReadFileBytes(in), TetrahedronObj());
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ToolOutsideFaultsTest, ConvertReplacesOutWholeFromItsOwnFolderKeepingItsPermissions) {
+  const std::string in = WriteTempFile(TetrahedronObj(), "tetra.obj");
+  const std::string folder = TempDirectory();
+  const std::string out = WriteFileIn(folder, "out.xyz", "old content");
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  const RunResult result = Tool({"convert", in, out});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(ReadObjectFile(out).wellFormed);
+  struct stat status {};
+  ASSERT_EQ(stat(out.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  // Nothing is left beside it: the temporary file was renamed into place.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().string());
+  EXPECT_EQ(names, std::vector<std::string>{out});
+}
+
+TEST(ToolOutsideFaultsTest, PointsThatAreNoNumbersAreLeftOutAndSaid) {
+  // The tetrahedron, and a point each that is NaN, infinite, or too large to compute with, each
+  // in a face of its own.
+  std::string obj = TetrahedronObj();
+  obj += "v nan 0 0\nv inf 0 0\nv 1e308 0 0\nf 1 2 5\nf 1 2 6\nf 1 2 7\n";
+  const Converted converted = Convert(WriteTempFile(obj, "broken.obj"));
+  ASSERT_EQ(converted.run.exitCode, 0) << converted.run.err;
+  EXPECT_NE(converted.run.out.find("; 3 points not finite or beyond 1e60 left out with 3 faces"),
+            std::string::npos)
+      << converted.run.out;
+  EXPECT_NE(converted.run.out.find(": 7 faces, 4 points in; "), std::string::npos);
+  EXPECT_GT(SignedVolume6(ReadObjectFile(converted.path)), 0);
+}

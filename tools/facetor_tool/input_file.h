@@ -1,0 +1,32 @@
+// Opening the files the tool is given: only regular files, read within a bound, so that a device,
+// a FIFO or an endless stream ends with one line instead of a hang or all the memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tool {
+
+// The most an object file may hold; the programs' records fill a few kilobytes.
+inline constexpr std::uintmax_t MaxObjectFileBytes = std::uintmax_t{64} << 20;
+
+// Why the path cannot be read as an input: missing, not a regular file, or larger than the
+// bound; nothing when it can. Opening never blocks, not even on a FIFO without a writer.
+std::optional<std::string> InputProblem(const std::string& path, std::uintmax_t bound);
+
+// Why check and info refuse the path: it opens, but as a stream, a device or a file larger than
+// the bound. A missing file and a directory are left to the loader's own message.
+std::optional<std::string> ObjectFileProblem(const std::string& path);
+
+// The whole file, when it is a regular file within the bound; else nothing and the reason.
+std::optional<std::string> ReadInputFile(const std::string& path, std::uintmax_t bound,
+                                         std::string& error);
+
+// True when both paths name one file, through any link.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Why OUT must not be written: it is the input, or it exists and is not a regular file.
+std::optional<std::string> OutputProblem(const std::string& in, const std::string& out);
+
+}  // namespace tool

@@ -1,0 +1,65 @@
+#include "tools/facetor_tool/sides.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace tool {
+
+namespace {
+
+// The root of a part in the union of faces.
+std::size_t Root(std::vector<std::size_t>& parent, std::size_t f) {
+  while (parent[f] != f) f = parent[f] = parent[parent[f]];
+  return f;
+}
+
+}  // namespace
+
+std::optional<Sides> ParseSides(const std::string& text) {
+  if (text == "auto") return Sides::Auto;
+  if (text == "one") return Sides::One;
+  if (text == "two") return Sides::Two;
+  return std::nullopt;
+}
+
+std::vector<bool> OpenFaces(const std::vector<Triangle>& faces) {
+  std::vector<std::size_t> parent(faces.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> edges;  // first, count
+  edges.reserve(faces.size() * 2);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t u = faces[f][k], v = faces[f][(k + 1) % 3];
+      if (u > v) std::swap(u, v);
+      auto [at, fresh] = edges.try_emplace(std::uint64_t{u} << 32 | v, f, 0);
+      ++at->second.second;
+      if (!fresh) parent[Root(parent, f)] = Root(parent, at->second.first);
+    }
+  }
+  std::vector<bool> openRoot(faces.size(), false);
+  for (const auto& [edge, use] : edges)
+    if (use.second == 1) openRoot[Root(parent, use.first)] = true;
+  std::vector<bool> open(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f) open[f] = openRoot[Root(parent, f)];
+  return open;
+}
+
+std::vector<bool> BackSided(const std::vector<Triangle>& faces, Sides sides) {
+  if (sides == Sides::Auto) return OpenFaces(faces);
+  return std::vector<bool>(faces.size(), sides == Sides::Two);
+}
+
+SidedCounts CountSided(const Mesh& mesh, const std::vector<bool>& doubled) {
+  SidedCounts counts;
+  std::vector<char> used(mesh.points.size(), 0);  // 1: used, 2: used by a doubled face
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    counts.doubledFaces += doubled[f];
+    for (std::uint32_t v : mesh.faces[f]) used[v] = std::max<char>(used[v], doubled[f] ? 2 : 1);
+  }
+  for (char use : used) counts.points += use;
+  counts.faces = mesh.faces.size() + counts.doubledFaces;
+  return counts;
+}
+
+}  // namespace tool

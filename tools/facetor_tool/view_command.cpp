@@ -1,0 +1,121 @@
+// The view command: any mesh or object file on the screen in one step, converted into a private
+// temporary object file that facetor or facetor_flat then shows with the user's settings.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "tools/facetor_tool/cli.h"
+#include "tools/facetor_tool/commands.h"
+#include "tools/facetor_tool/conversion.h"
+#include "tools/facetor_tool/program_runs.h"
+#include "tools/facetor_tool/temp_file.h"
+
+extern char** environ;
+
+namespace tool {
+
+namespace {
+
+// Ignores a signal for as long as it lives, as a shell does while a program runs: Ctrl-C ends
+// the program, and the tool then removes its file.
+class IgnoredSignal {
+ public:
+  explicit IgnoredSignal(int signal) : signal_(signal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(signal_, &ignore, &previous_);
+  }
+  ~IgnoredSignal() { sigaction(signal_, &previous_, nullptr); }
+  IgnoredSignal(const IgnoredSignal&) = delete;
+  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+  const struct sigaction& previous() const { return previous_; }
+
+ private:
+  int signal_;
+  struct sigaction previous_ {};
+};
+
+// Runs the program on the file with the tool's own environment and standard streams; gives its
+// exit code, or 128 and the signal that ended it.
+int Show(const std::string& program, const std::string& file) {
+  IgnoredSignal interrupt(SIGINT), quit(SIGQUIT);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "facetor_tool view: cannot start %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return ExitProblems;
+  }
+  if (child == 0) {
+    // The program gets the signals as the tool got them.
+    sigaction(SIGINT, &interrupt.previous(), nullptr);
+    sigaction(SIGQUIT, &quit.previous(), nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    execve(argv[0], argv, environ);
+    std::fprintf(stderr, "facetor_tool view: cannot start %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return ExitProblems;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int ViewCommand(const std::vector<std::string>& words) {
+  ConvertOptions options;
+  options.command = "view";
+  bool flat = false;
+  try {
+    std::vector<OptionSpec> specs = ConversionOptionSpecs();
+    specs.push_back({"--gouraud", false});
+    const CommandLine line = ParseCommandLine(words, specs);
+    if (line.Has("--help")) {
+      std::fputs(HelpText("view").c_str(), stdout);
+      return ExitOk;
+    }
+    if (line.operands.empty()) throw UsageError{"the file to view is missing"};
+    if (line.operands.size() > 1) throw UsageError{"one file at a time"};
+    if (line.Has("--flat") && line.Has("--gouraud"))
+      throw UsageError{"--flat and --gouraud exclude each other"};
+    if (line.Has("--title")) throw UsageError{"unknown option --title"};
+    options.in = line.operands[0];
+    ReadConversionOptions(line, options);
+    flat = line.Has("--flat");
+  } catch (const UsageError& mistake) {
+    const std::string help = HelpText("view");
+    std::fprintf(stderr, "facetor_tool view: %s\n%s\nTry 'facetor_tool view --help'.\n",
+                 mistake.message.c_str(), help.substr(0, help.find('\n')).c_str());
+    return ExitUsage;
+  }
+  const char* name = flat ? "facetor_flat" : "facetor";
+  const std::optional<std::string> folder = ProgramFolder();
+  const std::string program = (std::filesystem::path(folder.value_or("")) / name).string();
+  if (!folder || access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "facetor_tool view: no %s next to facetor_tool (in %s)\n", name,
+                 Printable(folder.value_or("?")).c_str());
+    return ExitProblems;
+  }
+  const TempFile file("", "facetor-view-", ".xyz");
+  if (!file.ok()) {
+    std::fprintf(stderr, "facetor_tool view: cannot make a temporary file: %s\n",
+                 std::strerror(errno));
+    return ExitProblems;
+  }
+  options.out = file.path();
+  const int converted = RunConversion(options, stderr);
+  if (converted != ExitOk) return converted;
+  return Show(program, file.path());
+}
+
+}  // namespace tool
