@@ -4,7 +4,7 @@
 #   cmake -DTEMPLATE=... -DOUT=... -DSOURCE_DIR=... [-DTOOL=...] -P render.cmake
 get_filename_component(help_dir ${OUT} DIRECTORY)
 if(TOOL)
-  foreach(command help convert check info)
+  foreach(command help convert view check info)
     if(command STREQUAL "help")
       set(arguments --help)
     else()

@@ -141,9 +141,11 @@ std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::st
   EXPECT_EQ(result.exitCode, 0) << program << " " << path << ": " << result.out << result.err;
   const std::string frames = ReadFileBytes(capture);
   std::vector<int> painted;
-  for (std::size_t at = 0; at + FrameRecord <= frames.size(); at += FrameRecord) {
-    const auto pixels = std::string_view(frames).substr(at + 768, 64000);
-    painted.push_back(64000 - static_cast<int>(std::count(pixels.begin(), pixels.end(), '\0')));
+  for (std::size_t at = 0; at + FrameRecordBytes <= frames.size(); at += FrameRecordBytes) {
+    const auto pixels =
+        std::string_view(frames).substr(at + PaletteRecordBytes, platform::FrameSize);
+    painted.push_back(
+        static_cast<int>(pixels.size() - std::count(pixels.begin(), pixels.end(), '\0')));
   }
   return painted;
 }

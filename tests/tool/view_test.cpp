@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/facts.h"
 #include "tests/tool/tool_support.h"
 
 using namespace tool_test;
@@ -38,7 +39,7 @@ TEST(ToolViewTest, ShowsTheMeshInTheChosenViewerWithTheUsersSettings) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, Credits) << "the program's own lines, and nothing else";
     EXPECT_NE(result.err.find("tetra.obj: 4 faces, 4 points in;"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFileBytes(capture).size(), 7u * (768 + 64000));
+    EXPECT_EQ(ReadFileBytes(capture).size(), 7 * FrameRecordBytes);
     EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the temporary object file is removed";
   }
 }

@@ -1,22 +1,26 @@
 # bash completion for facetor_tool: its commands, each command's options, and the files each
-# takes (any file for convert's input, object files otherwise).
+# takes (any file for convert's and view's input, object files otherwise).
 _facetor_tool() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD-1]}
   if [[ $COMP_CWORD -eq 1 ]]; then
-    COMPREPLY=($(compgen -W "convert check info help --help" -- "$current"))
+    COMPREPLY=($(compgen -W "convert view check info help --help" -- "$current"))
     return
   fi
   local command=${COMP_WORDS[1]}
   case $command in
-    convert)
+    convert | view)
       case $previous in
         --up) COMPREPLY=($(compgen -W "x y z -x -y -z" -- "$current")); return ;;
-        --faces | --radius | --title) return ;;
+        --sides) COMPREPLY=($(compgen -W "auto one two" -- "$current")); return ;;
+        --faces | --radius | --title | --max-deviation) return ;;
       esac
       if [[ $current == -* ]]; then
-        COMPREPLY=($(compgen -W "--faces --flat --up --radius --title --progress --no-run
-                                 --help" -- "$current"))
+        local options="--faces --flat --up --sides --radius --max-deviation --force --progress
+                       --no-run --help"
+        [[ $command == convert ]] && options="$options --title"
+        [[ $command == view ]] && options="$options --gouraud"
+        COMPREPLY=($(compgen -W "$options" -- "$current"))
       else
         compopt -o filenames 2> /dev/null
         COMPREPLY=($(compgen -f -- "$current"))
@@ -33,7 +37,7 @@ _facetor_tool() {
       fi
       ;;
     help)
-      [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W "convert check info" -- "$current"))
+      [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W "convert view check info" -- "$current"))
       ;;
   esac
 }

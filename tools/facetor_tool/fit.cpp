@@ -55,7 +55,7 @@ bool OrderCorners(const IntMesh& mesh, Triangle& face, const std::vector<double>
         Wide(mesh.points[turned[0]]), Wide(mesh.points[turned[1]]), Wide(mesh.points[turned[2]]));
     if (!normal.fits) continue;
     const double bound = FaceBound(mesh, turned, stretches);
-    if (keep && r == 0 && bound <= Int16Max) return true;
+    if (keep && r == 0 && bound <= INT16_MAX) return true;
     if (bound < bestBound) {
       best = turned;
       bestBound = bound;
