@@ -2,16 +2,15 @@
 
 #include "display/display.h"
 #include "facts/facts.h"
+#include "flavour/flavour.h"
 #include "geometry/render.h"
 #include "geometry/transform.h"
 #include "object/loader.h"
 #include "object/object.h"
 #include "platform/platform.h"
-#include "shading/light.h"
-#if FACETOR_VERTEX_NORMALS
 #include "raster/gouraud_fill.h"
+#include "shading/light.h"
 #include "shading/vertex_normals.h"
-#endif
 
 bool ViewerStartUp(const std::string& argument) {
   if (argument.empty()) {
@@ -19,25 +18,21 @@ bool ViewerStartUp(const std::string& argument) {
     return false;
   }
   OpenDisplay();
-#if FACETOR_VERTEX_NORMALS
-  BuildSpanTable();
-#endif
+  if constexpr (HasGouraudFill) BuildSpanTable();
   eyeOffset = {0, 0, EyeDistance};
   LoadObject(1, argument);
   ComputeFaceNormals(SlotObject(1));
-#if FACETOR_VERTEX_NORMALS
-  ComputeVertexNormals(SlotObject(1));
-#endif
+  if constexpr (HasVertexNormals) ComputeVertexNormals(SlotObject(1));
   ClearBuffer(0, *backBuffer);
   return true;
 }
 
 bool ViewerPass() {
-#if FACETOR_VERTEX_NORMALS
-  RenderObjectGouraud(1, ViewerSpin.x, ViewerSpin.y, ViewerSpin.z);
-#else
-  RenderObjectFlat(1, ViewerSpin.x, ViewerSpin.y, ViewerSpin.z);
-#endif
+  // facetor paints with the Gouraud fill, facetor_flat with the flat one.
+  if constexpr (HasGouraudFill)
+    RenderObjectGouraud(1, ViewerSpin.x, ViewerSpin.y, ViewerSpin.z);
+  else
+    RenderObjectFlat(1, ViewerSpin.x, ViewerSpin.y, ViewerSpin.z);
   WaitRetrace();
   PresentBuffer(*backBuffer, videoMemory);
   ClearBuffer(0, *backBuffer);

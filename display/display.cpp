@@ -4,6 +4,8 @@
 #include <new>
 
 #include "display/vga_palette.h"
+#include "facts/facts.h"
+#include "flavour/flavour.h"
 #include "geometry/angles.h"
 #include "platform/platform.h"
 #include "runtime/checked.h"
@@ -63,12 +65,8 @@ void SetPaletteEntry(std::int16_t index, std::int16_t red, std::int16_t green, s
 }
 
 void SetShadeRamp() {
-  for (int i = 0; i <= 32; ++i) {
+  for (int i = 0; i <= MaxShade; ++i) {
     const std::int16_t level = static_cast<std::int16_t>(CheckRange(i, 0, 255));
-#if FACETOR_GREY_RAMP
-    SetPaletteEntry(level, level, level, level);
-#else
-    SetPaletteEntry(level, 0, level, level);
-#endif
+    SetPaletteEntry(level, GreyRamp ? level : 0, level, level);
   }
 }

@@ -1,63 +1,59 @@
-// The whole pipeline of one program on arbitrary object files: load, normals, and a few frames
-// of the frame loop. Every end must be a loader message or a run-time error this system stops
-// with on bad input; the sanitizers catch everything else.
+// The whole pipeline of one program on arbitrary object files: its own start-up, a few passes of
+// its frame loop and its shut-down, the steps its main runs. Every end must be a loader message
+// or a run-time error this system stops with on bad input; the sanitizers catch everything else.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <regex>
 #include <string>
 
+#include "app/demo.h"
+#include "app/viewer.h"
 #include "display/display.h"
+#include "facts/facts.h"
+#include "flavour/flavour.h"
 #include "fuzz/support.h"
 #include "geometry/angles.h"
-#include "geometry/render.h"
-#include "geometry/transform.h"
-#include "object/loader.h"
 #include "object/object.h"
-#include "shading/light.h"
-#if FACETOR_VERTEX_NORMALS
-#include "raster/gouraud_fill.h"
-#include "shading/vertex_normals.h"
-#endif
 
 namespace {
 
-// The demo shows both fills, each with an object of its own; the viewers one object.
-#if FACETOR_VERTEX_NORMALS && FUZZ_HAS_FLAT
-constexpr int Objects = 2;
-#else
-constexpr int Objects = 1;
-#endif
+// The demo shows two objects, each with a fill of its own; a viewer one.
+constexpr int Objects = IsDemo ? 2 : 1;
 
-// Where the programs put their objects and how they spin them.
-struct Placement {
-  Vec3i position;
-  Vec3i spin;
-};
-#if FACETOR_VERTEX_NORMALS && FUZZ_HAS_FLAT
-constexpr Placement Placements[Objects] = {{{10, 50, 200}, {1, 2, 1}},
-                                           {{-100, -50, 200}, {3, 2, 3}}};
-#else
-constexpr Placement Placements[Objects] = {{{0, 0, 0}, {1, 2, 1}}};
-#endif
+// The spin the program gives the object in slot.
+Vec3i SpinOf(int slot) {
+  const Triple& spin = IsDemo ? DemoObjects[slot - 1].spin : ViewerSpin;
+  return {static_cast<std::int16_t>(spin.x), static_cast<std::int16_t>(spin.y),
+          static_cast<std::int16_t>(spin.z)};
+}
 
-// One pass of the frame loop over all objects.
-void RunFrame() {
-  for (int slot = 1; slot <= Objects; ++slot) {
-    const Vec3i& spin = Placements[slot - 1].spin;
-#if FACETOR_VERTEX_NORMALS
-    if (slot == 1) {
-      RenderObjectGouraud(static_cast<std::int16_t>(slot), spin.x, spin.y, spin.z);
-      continue;
-    }
-#endif
-#if FUZZ_HAS_FLAT
-    RenderObjectFlat(static_cast<std::int16_t>(slot), spin.x, spin.y, spin.z);
-#endif
-  }
-  WaitRetrace();
-  PresentBuffer(*backBuffer, videoMemory);
-  ClearBuffer(0, *backBuffer);
+// The program's start-up on the file: a viewer takes it as its argument, the demo finds it as
+// both of its files in the working folder.
+void StartUp(const std::string& path) {
+  if constexpr (IsDemo)
+    DemoStartUp();
+  else
+    ViewerStartUp(path);
+}
+
+// One pass of the program's frame loop.
+void Pass() {
+  if constexpr (IsDemo)
+    DemoPass();
+  else
+    ViewerPass();
+}
+
+// The program's shut-down.
+void ShutDown() {
+  if constexpr (IsDemo)
+    DemoShutDown();
+  else
+    ViewerShutDown();
 }
 
 // A cheap hash of the input, to pick which later frames are also run.
@@ -100,57 +96,60 @@ bool Expected(const Stopped& stop) {
   }
 }
 
+// The input, in memory.
+MemoryFile& Input() {
+  static MemoryFile file;
+  return file;
+}
+
+// A working folder in which the demo's two file names lead to the input; removed at exit.
+std::filesystem::path working;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Loader messages stay off the terminal.
+  // Loader messages and the credits stay off the terminal.
   CaptureConsole();
-  OpenDisplay();
-#if FACETOR_VERTEX_NORMALS
-  BuildSpanTable();
-#endif
-  eyeOffset = {0, 0, 300};
+  if constexpr (IsDemo) {
+    char folder[] = "/tmp/facetor-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr) Finding("mkdtemp failed");
+    working = folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(working, ignored);
+    });
+    for (const ShownObject& shown : DemoObjects)
+      std::filesystem::create_symlink(Input().Path(), working / shown.file);
+    std::filesystem::current_path(working);
+  }
   ThrowOnStop();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static MemoryFile file;
-  file.Write(data, size);
+  Input().Write(data, size);
   // The first frames, then two frames from a later point of the loop: the angles after n frames
   // are those the program reaches there, so every frame run here is one a program shows.
-  const int skipped = static_cast<int>(Hash(data, size) % 360);
+  const int skipped = static_cast<int>(Hash(data, size) % FramesPerTurn);
   int frame = 0;
   try {
-    for (int slot = 1; slot <= Objects; ++slot) {
-      LoadObject(slot, file.Path());
-      const Placement& placement = Placements[slot - 1];
-      if (slot > 1 || Objects > 1) {
-        const Vec3i& p = placement.position;
-        SetObjectPosition(slot, p.x, p.y, p.z);
-      }
-    }
-    for (int slot = 1; slot <= Objects; ++slot) {
-      ComputeFaceNormals(SlotObject(slot));
-#if FACETOR_VERTEX_NORMALS
-      ComputeVertexNormals(SlotObject(slot));
-#endif
-    }
-    ClearBuffer(0, *backBuffer);
-    for (; frame < 2; ++frame) RunFrame();
+    StartUp(Input().Path());
+    for (; frame < 2; ++frame) Pass();
     for (int slot = 1; slot <= Objects; ++slot) {
       Object3D& object = SlotObject(slot);
-      object.spin = Placements[slot - 1].spin;
+      object.spin = SpinOf(slot);
       for (int k = 0; k < skipped; ++k) AdvanceAngles(object);
     }
     frame += skipped;
-    for (int k = 0; k < 2; ++k, ++frame) RunFrame();
+    for (int k = 0; k < 2; ++k, ++frame) Pass();
+    ShutDown();
   } catch (const Stopped& stop) {
     if (!Expected(stop) || !WellFormedStop(stop))
       Finding("frame " + std::to_string(frame + 1) + ": stopped with " + std::to_string(stop.code) +
               " \"" + stop.line + "\"");
+    for (int slot = 1; slot <= Objects; ++slot) FreeObject(slot);
+    CloseDisplay();
   }
   TakeConsole();
-  for (int slot = 1; slot <= Objects; ++slot) FreeObject(slot);
   return 0;
 }

@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "facts/facts.h"
+#include "flavour/flavour.h"
 #include "runtime/array.h"
-
-inline constexpr int MaxPoints = FACETOR_MAX_POINTS;
 
 struct Vec3i {
   std::int16_t x, y, z;

@@ -2,14 +2,11 @@
 // the browser's animation frames at 70 passes a second. The page writes the user's object file
 // into the module's file system and passes its name as the argument.
 #include "app/viewer.h"
+#include "flavour/flavour.h"
 #include "web/browser_loop.h"
 
 int main(int argc, char** argv) {
-#if FACETOR_VERTEX_NORMALS
-  web::Start("facetor");
-#else
-  web::Start("facetor_flat");
-#endif
+  web::Start(ProgramName);
   if (!ViewerStartUp(argc > 1 ? argv[1] : "")) return 0;
   web::RunInBrowser(ViewerPass, ViewerShutDown);
 }

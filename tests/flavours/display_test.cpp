@@ -4,6 +4,7 @@
 #include <array>
 
 #include "display/display.h"
+#include "flavour/flavour.h"
 
 namespace {
 
@@ -16,13 +17,13 @@ std::array<int, 3> Entry(int index) {
 TEST(DisplayTest, OpenLoadsThisProgramsShadeRampOverTheDefaultPalette) {
   OpenDisplay();
   EXPECT_EQ(Entry(0), (std::array{0, 0, 0}));
-#if FACETOR_GREY_RAMP
-  EXPECT_EQ(Entry(16), (std::array{16, 16, 16}));
-  EXPECT_EQ(Entry(32), (std::array{32, 32, 32}));
-#else
-  EXPECT_EQ(Entry(16), (std::array{0, 16, 16}));
-  EXPECT_EQ(Entry(32), (std::array{0, 32, 32}));
-#endif
+  if constexpr (GreyRamp) {
+    EXPECT_EQ(Entry(16), (std::array{16, 16, 16}));
+    EXPECT_EQ(Entry(32), (std::array{32, 32, 32}));
+  } else {
+    EXPECT_EQ(Entry(16), (std::array{0, 16, 16}));
+    EXPECT_EQ(Entry(32), (std::array{0, 32, 32}));
+  }
   EXPECT_EQ(Entry(33), (std::array{16, 0, 63}));  // the mode's default from here on
   EXPECT_EQ(Entry(40), (std::array{63, 0, 0}));
   EXPECT_EQ(Entry(255), (std::array{0, 0, 0}));

@@ -3,25 +3,22 @@
 
 #include <memory>
 
+#include "flavour/flavour.h"
 #include "geometry/angles.h"
 #include "geometry/transform.h"
 #include "runtime/stop.h"
 #include "shading/classify.h"
 #include "shading/light.h"
+#include "shading/vertex_normals.h"
 #include "tests/support/cube.h"
 #include "tests/support/stops.h"
-#if FACETOR_VERTEX_NORMALS
-#include "shading/vertex_normals.h"
-#endif
 
 namespace {
 
 // Prepares the cube as the program does at start-up and runs one frame's geometry on it.
 void OneFrame(Object3D& cube, Vec3i angle) {
   ComputeFaceNormals(cube);
-#if FACETOR_VERTEX_NORMALS
-  ComputeVertexNormals(cube);
-#endif
+  if constexpr (HasVertexNormals) ComputeVertexNormals(cube);
   cube.angle = angle;
   TransformObject(cube);
   ProjectObject(cube);
@@ -49,11 +46,7 @@ TEST_F(GeometryShadingTest, EveryProgramSetsTheSameLight) {
 }
 
 TEST_F(GeometryShadingTest, PointIndicesReachToTheCapacityOfThisProgram) {
-#if FACETOR_VERTEX_NORMALS
-  EXPECT_EQ(MaxPoints, 700);
-#else
-  EXPECT_EQ(MaxPoints, 1200);
-#endif
+  EXPECT_EQ(MaxPoints, HasVertexNormals ? 700 : 1200);
   // The cube's first corner stored at the last index of the record works like index 1.
   auto cube = TestCube(MaxPoints);
   cube->pointCount = MaxPoints;

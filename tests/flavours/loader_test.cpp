@@ -202,11 +202,7 @@ TEST(SlotsTest, SlotNumbersOutsideTheTableStopWith201) {
 }
 
 TEST(SlotsTest, MaxPointsIsThisProgramsCapacity) {
-#if FACETOR_VERTEX_NORMALS
-  EXPECT_EQ(MaxPoints, 700);
-#else
-  EXPECT_EQ(MaxPoints, 1200);
-#endif
+  EXPECT_EQ(MaxPoints, HasVertexNormals ? 700 : 1200);
   auto object = std::make_unique<Object3D>();
   EXPECT_EQ(RunErrorOf([&] { object->points[MaxPoints + 1].x = 1; }), RangeCheckError);
   EXPECT_EQ(RunErrorOf([&] { object->points[MaxPoints].x = 1; }), -1);

@@ -2,10 +2,11 @@
 // animation frames at 70 passes a second. "cube.xyz" and "thing.xyz" are embedded in the
 // module's file system, in its working folder.
 #include "app/demo.h"
+#include "flavour/flavour.h"
 #include "web/browser_loop.h"
 
 int main() {
-  web::Start("facetor_demo");
+  web::Start(ProgramName);
   DemoStartUp();
   web::RunInBrowser(DemoPass, DemoShutDown);
 }
