@@ -38,7 +38,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
       return screen;
     }
     case Display::Terminal: {
-      auto screen = OpenTerminalScreen(watchInput, options.aspect);
+      auto screen = OpenTerminalScreen(watchInput, options.aspect, options.terminal);
       if (auto* reason = std::get_if<std::string>(&screen))
         return "FACETOR_DISPLAY=terminal: " + *reason;
       return screen;
@@ -55,7 +55,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
   }
   if (CheckTerminal().empty()) {
-    auto screen = OpenTerminalScreen(watchInput, options.aspect);
+    auto screen = OpenTerminalScreen(watchInput, options.aspect, options.terminal);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
   }
   return OpenHeadlessScreen(watchInput);

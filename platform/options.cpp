@@ -65,6 +65,14 @@ std::variant<Options, std::string> ReadOptions() {
     return "FACETOR_WINDOW=" + std::string(presenting) +
            " is not a way to draw the window (use surface or renderer)";
   }
+
+  std::string_view terminal = Get("FACETOR_TERMINAL");
+  if (terminal == "chafa") {
+    options.terminal = TerminalDrawing::Chafa;
+  } else if (!terminal.empty() && terminal != "blocks") {
+    return "FACETOR_TERMINAL=" + std::string(terminal) +
+           " is not a way to draw the terminal (use blocks or chafa)";
+  }
   return options;
 }
 

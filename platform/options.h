@@ -25,13 +25,20 @@ enum class Presenting {
   Renderer,  // SDL's accelerated renderer with a 320x200 texture
 };
 
+// How the terminal draws its picture.
+enum class TerminalDrawing {
+  Blocks,  // half blocks of our own, only the cells that changed
+  Chafa,   // chafa's finer symbols, the whole picture each frame
+};
+
 struct Options {
   Display display = Display::Best;
   std::optional<long> frames;        // FACETOR_FRAMES: the key test is true from this call on
   std::string capture;               // FACETOR_CAPTURE: a .raw, .gif or numbered .png path
   Aspect aspect = Aspect::Monitor;   // FACETOR_ASPECT
   Scaling scaling = Scaling::Sharp;  // FACETOR_SCALE
-  Presenting presenting = Presenting::Best;  // FACETOR_WINDOW
+  Presenting presenting = Presenting::Best;            // FACETOR_WINDOW
+  TerminalDrawing terminal = TerminalDrawing::Blocks;  // FACETOR_TERMINAL
 };
 
 // Reads the options from the environment; gives the one-line reason when a setting is bad.

@@ -1,14 +1,8 @@
 #include "platform/terminal/chafa_picture.h"
 
-#include <chafa.h>
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string_view>
-
-extern char** environ;
 
 namespace platform {
 
@@ -25,14 +19,6 @@ void AppendNumber(std::string& out, int value) {
   while (count > 0) out.push_back(digits[--count]);
 }
 
-// Terminals with 24-bit colour announce it in COLORTERM.
-bool ColourTermSaysTruecolor() {
-  const char* value = std::getenv("COLORTERM");
-  if (value == nullptr) return false;
-  const std::string_view colours(value);
-  return colours == "truecolor" || colours == "24bit";
-}
-
 // The cursor to 0-based row and column.
 void AppendCursorMove(std::string& out, int row, int column) {
   out += "\x1b[";
@@ -45,27 +31,19 @@ void AppendCursorMove(std::string& out, int row, int column) {
 }  // namespace
 
 struct ChafaPicture::Chafa {
-  ChafaTermInfo* termInfo = nullptr;
+  ChafaTermInfo* termInfo;
   ChafaCanvasConfig* config = nullptr;
   ChafaCanvas* canvas = nullptr;
-  bool truecolor = false;
   std::array<std::uint8_t, FrameSize * 3> rgb{};
 
-  // Finds out what the terminal can do, from its name and what it announces.
-  Chafa() {
-    ChafaTermDb* known = chafa_term_db_get_default();
-    termInfo = chafa_term_db_detect(known, environ);
-    if (ColourTermSaysTruecolor() &&
-        !chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-      // The terminal says so itself, whatever its name tells chafa.
-      ChafaTermInfo* full = chafa_term_db_get_fallback_info(known);
-      chafa_term_info_supplement(termInfo, full);
-      chafa_term_info_unref(full);
-    }
-    truecolor = chafa_term_info_have_seq(termInfo, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT);
+  explicit Chafa(const TerminalInfo& terminal) : termInfo(terminal.Chafa()) {
+    chafa_term_info_ref(termInfo);
+    // Its pool would take every core for a picture no better than one core's.
+    chafa_set_n_threads(1);
     config = chafa_canvas_config_new();
-    chafa_canvas_config_set_canvas_mode(
-        config, truecolor ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_256);
+    chafa_canvas_config_set_canvas_mode(config, terminal.Truecolour()
+                                                    ? CHAFA_CANVAS_MODE_TRUECOLOR
+                                                    : CHAFA_CANVAS_MODE_INDEXED_256);
     // The frames are flat colour; dithering would only add noise.
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   }
@@ -85,35 +63,17 @@ struct ChafaPicture::Chafa {
   }
 };
 
-TerminalSize ReadTerminalSize(int fd) {
-  TerminalSize size;
-  winsize window{};
-  if (ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) return size;
-  size.columns = window.ws_col;
-  size.rows = window.ws_row;
-  if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
-    const double aspect = (static_cast<double>(window.ws_xpixel) / window.ws_col) /
-                          (static_cast<double>(window.ws_ypixel) / window.ws_row);
-    size.cellAspect = std::clamp(aspect, 0.2, 2.0);
-  }
-  return size;
-}
-
-ChafaPicture::ChafaPicture(Aspect aspect) : chafa_(std::make_unique<Chafa>()), aspect_(aspect) {}
+ChafaPicture::ChafaPicture(const TerminalInfo& terminal, Aspect aspect)
+    : chafa_(std::make_unique<Chafa>(terminal)), aspect_(aspect) {}
 
 ChafaPicture::~ChafaPicture() = default;
 
-bool ChafaPicture::Truecolor() const {
-  return chafa_->truecolor;
-}
-
-bool ChafaPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
+void ChafaPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
                           const TerminalSize& size, std::string& out) {
-  const bool erase = !haveSize_ || !(size == size_);
-  if (erase) {
+  if (!haveSize_ || !(size == size_)) {
     size_ = size;
     haveSize_ = true;
-    placed_ = FitPicture(size.columns, size.rows, size.cellAspect, aspect_);
+    placed_ = FitOnTerminal(size, aspect_);
     chafa_->Resize(placed_.width, placed_.height);
     out += EraseSequence;
   }
@@ -141,7 +101,6 @@ bool ChafaPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
   }
   out += "\x1b[0m";
   g_string_free(text, TRUE);
-  return erase;
 }
 
 }  // namespace platform

@@ -1,49 +1,26 @@
-// The frame as terminal text: chafa picks the symbols and colours for a grid of cells.
+// The frame drawn by chafa: finer symbols than half blocks, at many times their cost.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/fit.h"
-#include "platform/frame.h"
+#include "platform/terminal/terminal_info.h"
+#include "platform/terminal/terminal_picture.h"
 
 namespace platform {
 
-// Erases the screen in black, for the bars beside or above the picture.
-inline constexpr char EraseSequence[] = "\x1b[0m\x1b[48;5;16m\x1b[2J\x1b[0m";
-
-// The terminal's size in cells, and the shape of one cell (its width over its height).
-struct TerminalSize {
-  int columns = 80;
-  int rows = 24;
-  double cellAspect = 0.5;
-
-  bool operator==(const TerminalSize&) const = default;
-};
-
-// Reads the size of the terminal open on fd; gives 80x24 cells of 1:2 where it cannot tell.
-TerminalSize ReadTerminalSize(int fd);
-
-class ChafaPicture {
+class ChafaPicture final : public TerminalPicture {
  public:
-  // Uses truecolour when the terminal's description has it, else 256 colours; fits pictures of
-  // the aspect.
-  explicit ChafaPicture(Aspect aspect);
-  ChafaPicture(const ChafaPicture&) = delete;
-  ChafaPicture& operator=(const ChafaPicture&) = delete;
-  ~ChafaPicture();
+  // Draws in the terminal's colours, truecolour where it has them, else 256 colours, as a
+  // picture of this aspect.
+  ChafaPicture(const TerminalInfo& terminal, Aspect aspect);
+  ~ChafaPicture() override;
 
-  bool Truecolor() const;
-
-  // Appends to out the escape text that draws the frame as a picture of the aspect centred on a
-  // terminal of this size: each row of cells placed by a cursor move, so nothing ever scrolls. A
-  // new size first erases the whole screen, so that no part of a larger picture is left standing;
-  // the result tells whether the text begins so.
-  bool Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
-              std::string& out);
-
-  // Makes the next Render erase the screen first, as after a change of size.
-  void ForgetScreen() { haveSize_ = false; }
+  // Every text draws the whole picture, each row of cells placed by a cursor move, so nothing
+  // ever scrolls.
+  void Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
+              std::string& out) override;
+  void ForgetScreen() override { haveSize_ = false; }
 
  private:
   struct Chafa;

@@ -14,8 +14,9 @@ namespace {
 
 // Alternate screen, cursor hidden, the screen erased in black.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;5;16m\x1b[2J\x1b[0m";
-// CAN first: it ends any escape sequence a cut-off frame left open. Then the main screen back.
-constexpr char LeaveSequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
+// CAN first: it ends any escape sequence a cut-off frame left open; then the end of a
+// synchronized update the frame may have begun, and the main screen back.
+constexpr char LeaveSequence[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 // Text mode starts on a cleared screen with the cursor at its top left.
 constexpr char ClearSequence[] = "\x1b[H\x1b[2J";
 

@@ -16,23 +16,31 @@
 #include <thread>
 
 #include "platform/pacer.h"
+#include "platform/terminal/block_picture.h"
 #include "platform/terminal/chafa_picture.h"
+#include "platform/terminal/terminal_info.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace platform {
 
 namespace {
 
-// Turning a frame into text takes chafa several milliseconds, and a terminal may take its text
+// Turning a frame into text may take chafa several milliseconds, and a terminal may take its text
 // slower still: neither may hold up the frame loop. So a drawing thread turns the newest frame
 // into text while the loop goes on, and the loop itself writes the text out without blocking,
-// between frames. A frame that arrives while the previous one is still being drawn or written
-// replaces the one waiting, so the picture is dropped rather than queued and never lags.
+// between frames. Each text draws on what the one before it drew, so every text is written
+// whole; the drawing thread makes the next only once the loop has taken the last. A frame that
+// arrives meanwhile replaces the one waiting, so the picture is dropped rather than queued and
+// never lags.
 class TerminalScreen final : public Screen {
  public:
   // Takes the terminal and starts the drawing thread; output is the terminal opened for writing.
-  TerminalScreen(bool watchInput, Aspect aspect, int output, int wakeUp)
-      : watchInput_(watchInput), aspect_(aspect), output_(output), wakeUp_(wakeUp) {
+  TerminalScreen(bool watchInput, Aspect aspect, TerminalDrawing drawing, int output, int wakeUp)
+      : watchInput_(watchInput),
+        aspect_(aspect),
+        drawing_(drawing),
+        output_(output),
+        wakeUp_(wakeUp) {
     // The drawing thread takes no signals: their handlers give the terminal back, which is safe
     // only on the thread that writes to the terminal, the frame loop's.
     sigset_t all, previous;
@@ -98,31 +106,37 @@ class TerminalScreen final : public Screen {
     PaletteBytes palette;
   };
 
-  // The drawing thread: turns the newest frame into text whenever one is waiting.
+  // The picture the settings ask for, in the colours the terminal has.
+  std::unique_ptr<TerminalPicture> MakePicture() const {
+    const TerminalInfo terminal;
+    if (drawing_ == TerminalDrawing::Chafa)
+      return std::make_unique<ChafaPicture>(terminal, aspect_);
+    return std::make_unique<BlockPicture>(
+        terminal.Truecolour() ? ColourMode::Truecolour : ColourMode::Indexed256, aspect_);
+  }
+
+  // The drawing thread: turns the newest frame into text whenever one is waiting and the last
+  // text was taken.
   void Draw() {
-    ChafaPicture picture(aspect_);
+    const std::unique_ptr<TerminalPicture> picture = MakePicture();
     Picture drawing;
     std::string text;
     for (;;) {
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || frameWaiting_; });
+        wake_.wait(lock, [this] { return stop_ || (frameWaiting_ && !textReady_); });
         if (stop_) return;
         drawing = waiting_;
         frameWaiting_ = false;
       }
-      if (TerminalMode::TakeRedrawRequest()) picture.ForgetScreen();
-      text.clear();
-      bool erases = picture.Render(drawing.frame, drawing.palette, ReadTerminalSize(output_), text);
+      if (TerminalMode::TakeRedrawRequest()) picture->ForgetScreen();
+      text.assign(BeginUpdateSequence);
+      picture->Render(drawing.frame, drawing.palette, ReadTerminalSize(output_), text);
+      if (text.size() == std::size(BeginUpdateSequence) - 1) continue;  // nothing changed
+      text += EndUpdateSequence;
       {
         std::lock_guard lock(mutex_);
-        // An unwritten older text is dropped, but not the erase it began with.
-        if (textReady_ && readyErases_ && !erases) {
-          text.insert(0, EraseSequence);
-          erases = true;
-        }
         ready_.swap(text);
-        readyErases_ = erases;
         textReady_ = true;
       }
       const std::uint64_t one = 1;
@@ -140,6 +154,7 @@ class TerminalScreen final : public Screen {
         text_.swap(ready_);
         textReady_ = false;
         sent_ = 0;
+        wake_.notify_one();  // a frame may be waiting for its turn
         if (broken_) return;
       }
       const ssize_t written = write(output_, text_.data() + sent_, text_.size() - sent_);
@@ -155,6 +170,7 @@ class TerminalScreen final : public Screen {
 
   bool watchInput_;
   Aspect aspect_;
+  TerminalDrawing drawing_;
   int output_;
   int wakeUp_;
   TerminalMode mode_;
@@ -167,7 +183,6 @@ class TerminalScreen final : public Screen {
   bool stop_ = false;
   std::string ready_;
   bool textReady_ = false;
-  bool readyErases_ = false;
 
   // Only the frame loop writes to the terminal.
   std::string text_;
@@ -188,7 +203,8 @@ std::string CheckTerminal() {
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watchInput,
-                                                                      Aspect aspect) {
+                                                                      Aspect aspect,
+                                                                      TerminalDrawing drawing) {
   if (std::string reason = CheckTerminal(); !reason.empty()) return reason;
   // A second opening of the terminal device, so that its writes can be non-blocking without
   // making the shell's standard output non-blocking too.
@@ -203,7 +219,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watch
     return "cannot make an event descriptor";
   }
   return std::unique_ptr<Screen>(
-      std::make_unique<TerminalScreen>(watchInput, aspect, output, wakeUp));
+      std::make_unique<TerminalScreen>(watchInput, aspect, drawing, output, wakeUp));
 }
 
 }  // namespace platform

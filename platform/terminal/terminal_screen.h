@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/fit.h"
+#include "platform/options.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -14,9 +14,11 @@ namespace platform {
 // it has no cursor addressing); empty when it is one.
 std::string CheckTerminal();
 
-// Takes the terminal for pictures of the aspect, or gives the reason it cannot. With watchInput
-// false no key is ever pending; keys typed meanwhile are still neither echoed nor read.
+// Takes the terminal for pictures of the aspect drawn this way, or gives the reason it cannot.
+// With watchInput false no key is ever pending; keys typed meanwhile are still neither echoed nor
+// read.
 std::variant<std::unique_ptr<Screen>, std::string> OpenTerminalScreen(bool watchInput,
-                                                                      Aspect aspect);
+                                                                      Aspect aspect,
+                                                                      TerminalDrawing drawing);
 
 }  // namespace platform

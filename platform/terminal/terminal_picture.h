@@ -1,0 +1,50 @@
+// A frame as terminal text, whichever way it is drawn, and what the drawing needs to know of the
+// terminal: its size, the shape of its cells and where the picture goes on it.
+#pragma once
+
+#include <string>
+
+#include "platform/fit.h"
+#include "platform/frame.h"
+
+namespace platform {
+
+// Erases the screen in black, for the bars beside or above the picture.
+inline constexpr char EraseSequence[] = "\x1b[0m\x1b[48;5;16m\x1b[2J\x1b[0m";
+// Terminals that know synchronized updates show what comes between these two at once.
+inline constexpr char BeginUpdateSequence[] = "\x1b[?2026h";
+inline constexpr char EndUpdateSequence[] = "\x1b[?2026l";
+
+// The terminal's size in cells, and the shape of one cell (its width over its height).
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  double cellAspect = 0.5;
+
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// Reads the size of the terminal open on fd; gives 80x24 cells of 1:2 where it cannot tell.
+TerminalSize ReadTerminalSize(int fd);
+
+// The cells of the largest picture of the aspect that fits the terminal, centred.
+PictureRect FitOnTerminal(const TerminalSize& size, Aspect aspect);
+
+class TerminalPicture {
+ public:
+  TerminalPicture() = default;
+  TerminalPicture(const TerminalPicture&) = delete;
+  TerminalPicture& operator=(const TerminalPicture&) = delete;
+  virtual ~TerminalPicture() = default;
+
+  // Appends to out the escape text that draws the frame fitted on a terminal of this size, each
+  // text drawing on what the ones before drew. A new size first erases the whole screen, so that
+  // no part of a larger picture is left standing.
+  virtual void Render(const FrameBytes& frame, const PaletteBytes& palette,
+                      const TerminalSize& size, std::string& out) = 0;
+
+  // Makes the next Render erase the screen and draw the whole picture, as after a new size.
+  virtual void ForgetScreen() = 0;
+};
+
+}  // namespace platform
