@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/platform/processes.h"
@@ -24,10 +26,10 @@ class Tmux {
   }
   ~Tmux() { Run({"kill-server"}); }
 
-  // The pane's lines; with escapes, with the escape sequences of their colours.
+  // The pane's lines; with escapes, with the escape sequences of their colours and every cell.
   std::vector<std::string> Lines(bool escapes = false) const {
     std::vector<std::string> args{"capture-pane", "-p", "-t", "t"};
-    if (escapes) args.push_back("-e");
+    if (escapes) args.insert(args.end(), {"-e", "-N"});  // -N: the coloured blanks at the end too
     std::istringstream text(Run(args).out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.push_back(line);
@@ -119,6 +121,69 @@ std::vector<int> PictureRows(const Tmux& tmux, const std::string& red) {
   return rows;
 }
 
+// The colours each row of the pane shows in its cells, upper and lower halves alike, as their
+// colour parameters ("2;255;0;0" for truecolour red), read from a capture with its escapes.
+std::vector<std::set<std::string>> ShownColours(const std::vector<std::string>& lines) {
+  std::vector<std::set<std::string>> rows;
+  std::string foreground, background;  // a capture carries colours from line to line
+  for (const std::string& line : lines) {
+    std::set<std::string>& shown = rows.emplace_back();
+    for (std::size_t i = 0; i < line.size();) {
+      if (line.compare(i, 2, "\x1b[") == 0) {
+        const std::size_t end = line.find('m', i);
+        std::istringstream codes(line.substr(i + 2, end - i - 2));
+        for (std::string code; std::getline(codes, code, ';');) {
+          if (code == "38" || code == "48") {
+            std::string kind, colour, part;
+            std::getline(codes, kind, ';');
+            colour = kind;
+            for (int n = kind == "2" ? 3 : 1; n > 0 && std::getline(codes, part, ';'); --n)
+              colour += ";" + part;
+            (code == "38" ? foreground : background) = colour;
+          } else if (code.empty() || code == "0") {
+            foreground = background = "";
+          } else if (code == "39") {
+            foreground = "";
+          } else if (code == "49") {
+            background = "";
+          }
+        }
+        i = end + 1;
+      } else if (line.compare(i, 3, "\xe2\x96\x80") == 0 ||
+                 line.compare(i, 3, "\xe2\x96\x84") == 0) {
+        shown.insert({foreground, background});
+        i += 3;
+      } else if (line.compare(i, 3, "\xe2\x96\x88") == 0) {
+        shown.insert(foreground);
+        i += 3;
+      } else {
+        shown.insert(background);
+        i += (line[i] & 0xc0) == 0xc0 ? 2 : 1;
+      }
+    }
+    shown.erase("");
+  }
+  return rows;
+}
+
+// Whether the probe's picture stands whole in exactly these rows of a truecolour pane: each of
+// them shows every band, and no other row shows any.
+bool ShowsWholePicture(const Tmux& tmux, const std::vector<int>& rows) {
+  const std::set<std::string> bands = {"2;255;0;0",     "2;0;255;0",   "2;0;0;255",
+                                       "2;255;255;0",   "2;255;0;255", "2;0;255;255",
+                                       "2;255;255;255", "2;85;170;40"};
+  std::vector<int> whole, touched;
+  const std::vector<std::set<std::string>> shown = ShownColours(tmux.Lines(true));
+  for (int row = 0; row < int(shown.size()); ++row) {
+    const auto count = std::count_if(bands.begin(), bands.end(), [&](const std::string& band) {
+      return shown[row].count(band);
+    });
+    if (count == std::ssize(bands)) whole.push_back(row);
+    if (count > 0) touched.push_back(row);
+  }
+  return whole == rows && touched == rows;
+}
+
 std::vector<int> Range(int from, int to) {
   std::vector<int> rows;
   for (int row = from; row <= to; ++row) rows.push_back(row);
@@ -132,7 +197,9 @@ TEST_F(TerminalTest, PictureFillsTheTerminalAt4To3InItsColours) {
   };
   // Truecolour where the terminal announces it, else 256 colours (tmux itself has both).
   for (const Case& c : {Case{"export COLORTERM=truecolor", ";2;255;0;0m"},
-                        Case{"export TERM=screen; unset TMUX", ";5;196m"}}) {
+                        Case{"export TERM=screen; unset TMUX", ";5;196m"},
+                        Case{"export COLORTERM=truecolor FACETOR_TERMINAL=chafa", ";2;255;0;0m"},
+                        Case{"export TERM=screen FACETOR_TERMINAL=chafa; unset TMUX", ";5;196m"}}) {
     SCOPED_TRACE(c.settings);
     std::filesystem::remove(Path("finished"));
     Tmux tmux(directory_, 100, 40,
@@ -154,17 +221,38 @@ TEST_F(TerminalTest, ResizedTerminalGetsThePictureFittedAgain) {
   Tmux tmux(
       directory_, 100, 40,
       Script("export COLORTERM=truecolor FACETOR_DISPLAY=terminal", ProgramPath("screen_probe")));
-  const std::string red = ";2;255;0;0m";
-  EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, red) == Range(1, 38); }));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(1, 38)); }));
   tmux.Resize(60, 40);
-  // Nothing of the larger picture may stay on the screen.
-  EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, red) == Range(8, 30); }));
+  // The picture does not change, yet all of it is drawn again in its new place, and nothing of
+  // the larger one stays on the screen.
+  EXPECT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(8, 30)); }));
   tmux.Resize(100, 20);
   // 20 rows at 4:3 are 53 columns wide; the rows are all the terminal's.
-  EXPECT_TRUE(WaitUntil([&] { return PictureRows(tmux, red) == Range(0, 19); }));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(0, 19)); }));
   tmux.Keys("q");
   ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
   EXPECT_EQ(ExitCode(), 0);
+}
+
+// A stop (as by Ctrl-Z) gives the terminal back to the shell; the continue takes it again and
+// draws the whole picture afresh, though the frame never changed.
+TEST_F(TerminalTest, ContinuedAfterAStopDrawsTheWholePictureAgain) {
+  Tmux tmux(
+      directory_, 100, 40,
+      Script("export COLORTERM=truecolor FACETOR_DISPLAY=terminal", ProgramPath("screen_probe")));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(1, 38)); }));
+  const int pid = std::atoi(ReadWholeFile(Path("pid")).c_str());
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTSTP);
+  EXPECT_TRUE(WaitUntil([&] { return tmux.Show("#{alternate_on} #{cursor_flag}") == "0 1"; }));
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(WaitUntil([&] {
+    return tmux.Show("#{alternate_on}") == "1" && ShowsWholePicture(tmux, Range(1, 38));
+  }));
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+  EXPECT_EQ(ExitCode(), 0);
+  ExpectGivenBack(tmux);
 }
 
 // The demo as a user starts it in a terminal without a desktop: the terminal is the best screen.

@@ -105,9 +105,9 @@ TEST(ProgramsTest, ARunTimeErrorStopNamesItsNumberAndPlace) {
 
 TEST(ProgramsTest, BadSettingsAreRefusedBeforeAnythingHappens) {
   const std::string square = WriteTempFile(Square);
-  for (std::string setting :
-       {"FACETOR_DISPLAY=vga", "FACETOR_FRAMES=0", "FACETOR_FRAMES=ten",
-        "FACETOR_CAPTURE=/nonexistent/dir/frames.raw", "FACETOR_CAPTURE=frames.bmp"}) {
+  for (std::string setting : {"FACETOR_DISPLAY=vga", "FACETOR_FRAMES=0", "FACETOR_FRAMES=ten",
+                              "FACETOR_CAPTURE=/nonexistent/dir/frames.raw",
+                              "FACETOR_CAPTURE=frames.bmp", "FACETOR_TERMINAL=sixel"}) {
     RunResult result =
         RunProgram({.program = "facetor", .arguments = {square}, .environment = {setting}});
     EXPECT_EQ(result.exitCode, 2) << setting;
