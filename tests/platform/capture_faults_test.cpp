@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/platform/decode.h"
+#include "tests/platform/processes.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -163,6 +164,35 @@ TEST_F(CaptureFaultTest, AFullDiskOrASizeLimitStopsTheRunWithTheFramesBeforeWhol
       ++at;
     EXPECT_LT(at, reference.size()) << "a GIF frame that is no frame of the run";
   }
+}
+
+TEST_F(CaptureFaultTest, AFullFilesystemStopsTheRunAtTheFirstFrameThatDoesNotFit) {
+  const std::string unshare = FindTool("unshare");
+  if (unshare.empty()) GTEST_SKIP() << "no unshare to mount a small filesystem with";
+  const std::vector<RawFrame>& reference = Reference();
+  const std::string mount = Path("small");
+  std::filesystem::create_directory(mount);
+  // A tmpfs of 300 KB in a mount namespace of the run's own, which nothing outside sees; the
+  // capture is copied out before the namespace goes.
+  const std::string script =
+      "mount -t tmpfs -o size=300k facetor-test \"$1\" || exit 99\n"
+      "\"$2\" \"$3\" 2>\"$4/err\"\n"
+      "code=$?\n"
+      "cp \"$1/run.raw\" \"$4/run.raw\"\n"
+      "exit $code\n";
+  CommandResult result = RunCommand(
+      {unshare, "-m", "/bin/sh", "-c", script, "sh", mount, ProgramPath("facetor"),
+       FACETOR_DATA_DIR "/torus.xyz", directory_},
+      {"FACETOR_DISPLAY=headless", "FACETOR_FRAMES=200", "FACETOR_CAPTURE=" + mount + "/run.raw"});
+  // unshare itself exits with 1 where it may not make a namespace; the programs never do.
+  if (result.exitCode == 1 || result.exitCode == 99) GTEST_SKIP() << "cannot mount a tmpfs here";
+  EXPECT_EQ(result.exitCode, CaptureFailed);
+  const std::vector<RawFrame> kept = ReadRaw(Path("run.raw"));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(std::filesystem::file_size(Path("run.raw")), kept.size() * RecordSize);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), reference.begin()));
+  EXPECT_EQ(ReadWholeFile(Path("err")), Stopped(mount + "/run.raw", std::to_string(kept.size() + 1),
+                                                "No space left on device"));
 }
 
 TEST_F(CaptureFaultTest, APipeWhoseReaderExitsStopsTheRunWithALine) {
