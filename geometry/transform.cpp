@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "facts/facts.h"
 #include "geometry/angles.h"
+#include "geometry/exact_double.h"
 #include "runtime/checked.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
@@ -43,7 +45,16 @@ inline std::int16_t Stored(Extended value) {
   return Range16(Round(value));
 }
 
-// Turns a direction (a face or vertex normal) by the rotation; nothing is added to it.
+// Turns a point by the rotation and adds q, in Extended.
+inline void RotatePoint(const Rotation& m, const Vec3i& q, const Vec3i& p, Vec3i& into) {
+  const Extended x = p.x, y = p.y, z = p.z;
+  // The position joins the sum before rounding, so each coordinate is rounded once.
+  into.x = Stored(((q.x + x * m.m11) + y * m.m12) + z * m.m13);
+  into.y = Stored(((q.y + x * m.m21) + y * m.m22) + z * m.m23);
+  into.z = Stored(((q.z + x * m.m31) + y * m.m32) + z * m.m33);
+}
+
+// Turns a direction (a face or vertex normal) by the rotation, in Extended; nothing is added.
 inline void RotateDirection(const Rotation& m, const Vec3i& n, Vec3i& into) {
   const Extended x = n.x, y = n.y, z = n.z;
   into.x = Stored((x * m.m11 + y * m.m12) + z * m.m13);
@@ -51,32 +62,87 @@ inline void RotateDirection(const Rotation& m, const Vec3i& n, Vec3i& into) {
   into.z = Stored((x * m.m31 + y * m.m32) + z * m.m33);
 }
 
+// The ratio n / d rounded to the nearest integer, a tie to the even one.
+inline std::int32_t RoundedQuotient(std::int32_t n, std::int16_t d) {
+#if FACETOR_EXACT_DOUBLE
+  std::int32_t rounded = 0;
+  if (QuotientInDouble(n, d, rounded)) [[likely]]
+    return rounded;
+#endif
+  return Round(n / static_cast<Extended>(d));
+}
+
+#if FACETOR_EXACT_DOUBLE
+// The rotation's coefficients in double, exactly (40 bits fit in 53).
+struct FastRotation {
+  double m11, m12, m13, m21, m22, m23, m31, m32, m33;
+};
+
+FastRotation FastRotationOf(const Rotation& m) {
+  const auto d = [](const Real& r) { return static_cast<double>(static_cast<Extended>(r)); };
+  return {d(m.m11), d(m.m12), d(m.m13), d(m.m21), d(m.m22), d(m.m23), d(m.m31), d(m.m32), d(m.m33)};
+}
+
+// Turns p by the rotation and adds q in double, storing into `into` only when all three
+// components are proven to round as in Extended and fit 16 bits; else false and nothing stored.
+inline bool RotateInDouble(const FastRotation& m, const Vec3i& q, const Vec3i& p, Vec3i& into) {
+  const double x = p.x, y = p.y, z = p.z;
+  std::int32_t rx = 0, ry = 0, rz = 0;
+  if (!RotatedInDouble(q.x, x, y, z, m.m11, m.m12, m.m13, rx) ||
+      !RotatedInDouble(q.y, x, y, z, m.m21, m.m22, m.m23, ry) ||
+      !RotatedInDouble(q.z, x, y, z, m.m31, m.m32, m.m33, rz))
+    return false;
+  const auto fits = [](std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
+  if (!fits(rx) || !fits(ry) || !fits(rz)) return false;
+  into = {static_cast<std::int16_t>(rx), static_cast<std::int16_t>(ry),
+          static_cast<std::int16_t>(rz)};
+  return true;
+}
+#endif
+
 }  // namespace
 
+// Every coordinate goes through double first (exact_double.h proves when that rounding is the
+// extended one); the few that may differ, and every one that leaves 16 bits, go through Extended,
+// which also stops where a value does not fit.
 void TransformObject(Object3D& object) {
   const Rotation m = RotationOf(object.angle);
   const Vec3i q = object.position;
+#if FACETOR_EXACT_DOUBLE
+  const FastRotation fast = FastRotationOf(m);
+  const Vec3i none{0, 0, 0};  // adding a zero position first changes no sum
+#endif
 
   const int pointCount = object.pointCount;
   for (int i = 1; i <= pointCount; ++i) {
     const Vec3i& p = object.points[i];
     Vec3i& r = object.rotated[i];
-    const Extended x = p.x, y = p.y, z = p.z;
-    // The position joins the sum before rounding, so each coordinate is rounded once.
-    r.x = Stored(((q.x + x * m.m11) + y * m.m12) + z * m.m13);
-    r.y = Stored(((q.y + x * m.m21) + y * m.m22) + z * m.m23);
-    r.z = Stored(((q.z + x * m.m31) + y * m.m32) + z * m.m33);
+#if FACETOR_EXACT_DOUBLE
+    if (RotateInDouble(fast, q, p, r)) [[likely]]
+      continue;
+#endif
+    RotatePoint(m, q, p, r);
   }
 
   const int faceCount = object.faceCount;
   for (int f = 1; f <= faceCount; ++f) {
     Face& face = object.faces[f];
+#if FACETOR_EXACT_DOUBLE
+    if (RotateInDouble(fast, none, face.normal, face.rotatedNormal)) [[likely]]
+      continue;
+#endif
     RotateDirection(m, face.normal, face.rotatedNormal);
   }
 
 #if FACETOR_VERTEX_NORMALS
-  for (int i = 1; i <= pointCount; ++i)
+  for (int i = 1; i <= pointCount; ++i) {
+#if FACETOR_EXACT_DOUBLE
+    if (RotateInDouble(fast, none, object.vertexNormals[i], object.rotatedVertexNormals[i]))
+        [[likely]]
+      continue;
+#endif
     RotateDirection(m, object.vertexNormals[i], object.rotatedVertexNormals[i]);
+  }
 #endif
 }
 
@@ -88,11 +154,10 @@ void ProjectObject(Object3D& object) {
     // A point in the eye plane has no image; points behind the eye are mirrored, not refused.
     if (d == 0) [[unlikely]]
       RunError(DivisionByZero);
-    const Extended divisor = d;
     const std::int32_t a = r.x;
     const std::int32_t b = -std::int32_t{r.y};
     ScreenPoint& s = object.screen[i];
-    s.x = Range16(Add32(160, Round(Mul32(a, 256) / divisor)));
-    s.y = Range16(Add32(100, Round(Mul32(b, 256) / divisor)));
+    s.x = Range16(Add32(ScreenCentreX, RoundedQuotient(Mul32(a, FocalLength), d)));
+    s.y = Range16(Add32(ScreenCentreY, RoundedQuotient(Mul32(b, FocalLength), d)));
   }
 }

@@ -1,5 +1,6 @@
 #include "object/loader.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -59,9 +60,9 @@ void LoadObject(int slot, const std::string& name) {
   while (!file->AtLineEnd()) {
     if (n == MaxPoints) Fail("very much points", slot);
     ++n;
-    object->points[n].x = ReadValue(*file, -32768, 32767, slot);
-    object->points[n].y = ReadValue(*file, -32768, 32767, slot);
-    object->points[n].z = ReadValue(*file, -32768, 32767, slot);
+    object->points[n].x = ReadValue(*file, INT16_MIN, INT16_MAX, slot);
+    object->points[n].y = ReadValue(*file, INT16_MIN, INT16_MAX, slot);
+    object->points[n].z = ReadValue(*file, INT16_MIN, INT16_MAX, slot);
     file->SkipRestOfLine();
   }
   object->pointCount = static_cast<std::int16_t>(n);
@@ -71,7 +72,7 @@ void LoadObject(int slot, const std::string& name) {
   while (!file->AtLineEnd()) {
     if (m == MaxFaces) Fail("very much polygons", slot);
     ++m;
-    for (int k = 1; k <= 3; ++k) object->faces[m].vertex[k] = ReadValue(*file, 0, 32767, slot);
+    for (int k = 1; k <= 3; ++k) object->faces[m].vertex[k] = ReadValue(*file, 0, INT16_MAX, slot);
     file->SkipRestOfLine();
   }
   object->faceCount = static_cast<std::int16_t>(m);

@@ -69,8 +69,8 @@ void ComputeVertexNormals(Object3D& object) {
     if (static_cast<Extended>(len) == 0) len = 1;
     const Extended scale = len * light;
     Vec3i& normal = object.vertexNormals[v];
-    normal.x = Range16(Round(ax / scale * 32));
-    normal.y = Range16(Round(ay / scale * 32));
-    normal.z = Range16(Round(az / scale * 32));
+    normal.x = Range16(Round(ax / scale * MaxShade));
+    normal.y = Range16(Round(ay / scale * MaxShade));
+    normal.z = Range16(Round(az / scale * MaxShade));
   }
 }

@@ -1,0 +1,146 @@
+// The rotation's and the projection's roundings in double against the extended computation:
+// 10^7 random sums and quotients each, with the coefficients of every angle and arbitrary ones,
+// the largest coordinates, and constructed ties and near-ties. Where the double path answers, its
+// integer must be the extended one; it may only decline.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "geometry/angles.h"
+#include "geometry/exact_double.h"
+#include "runtime/real.h"
+#include "runtime/round.h"
+
+#if FACETOR_EXACT_DOUBLE
+
+namespace {
+
+// Fewer cases where the sanitizers slow every step down.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr int Cases = 1'000'000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr int Cases = 1'000'000;
+#else
+constexpr int Cases = 10'000'000;
+#endif
+#else
+constexpr int Cases = 10'000'000;
+#endif
+
+// A 16-bit value, often one at the edges of the range.
+std::int16_t AnyInt16(std::mt19937_64& random) {
+  static constexpr std::int16_t edges[] = {-32768, -32767, -1, 0, 1, 32766, 32767};
+  if (random() % 8 == 0) return edges[random() % std::size(edges)];
+  return static_cast<std::int16_t>(random());
+}
+
+// Three coefficients of a row of the rotation: from the angle tables as the rotation forms
+// them, or any Real of magnitude up to 2.
+struct Row {
+  Real m1, m2, m3;
+};
+Row RandomRow(std::mt19937_64& random) {
+  const auto angle = [&] { return static_cast<int>(random() % 361); };
+  const Extended sx = sinTable[angle()], cx = cosTable[angle()], sy = sinTable[angle()],
+                 cy = cosTable[angle()], sz = sinTable[angle()], cz = cosTable[angle()];
+  switch (random() % 4) {
+    case 0:
+      return {cy * cz, cy * sz, -sy};
+    case 1:
+      return {(sx * sy) * cz - cx * sz, (sx * sy) * sz + cx * cz, sx * cy};
+    case 2:
+      return {(cx * sy) * cz + sx * sz, (cx * sy) * sz - sx * cz, cx * cy};
+    default: {
+      std::uniform_real_distribution<double> any(-2, 2);
+      return {Extended(any(random)), Extended(any(random)), Extended(any(random))};
+    }
+  }
+}
+
+double D(const Real& r) {
+  return static_cast<double>(static_cast<Extended>(r));
+}
+
+TEST(ExactDoubleTest, RotatedSumsRoundAsInExtended) {
+  BuildAngleTables();
+  std::mt19937_64 random(91);
+  int declined = 0, ties = 0, randomDeclined = 0;
+  for (int n = 0; n < Cases; ++n) {
+    Row row = RandomRow(random);
+    std::int16_t q = AnyInt16(random), x = AnyInt16(random), y = AnyInt16(random),
+                 z = AnyInt16(random);
+    const bool constructed = n % 4 == 3 || n % 64 == 7;
+    if (n % 4 == 3) {
+      // A near-tie: z = 1 and the last coefficient chosen to bring the sum within about 2^-31
+      // of a half-integer, or onto it.
+      z = 1;
+      const Extended partial =
+          (q + x * static_cast<Extended>(row.m1)) + y * static_cast<Extended>(row.m2);
+      const Extended fraction = partial - floorl(static_cast<long double>(partial));
+      const Extended offset =
+          n % 8 == 3 ? 0 : ldexpl(static_cast<long double>(random() % 2048) - 1024, -41);
+      row.m3 = Extended(0.5) - fraction + offset;
+    }
+    if (n % 64 == 7) {
+      // An exact tie: halves times odd coordinates.
+      row = {Extended(0.5), 0, 0};
+      x = static_cast<std::int16_t>(x | 1);
+    }
+    const Extended exact =
+        ((q + x * static_cast<Extended>(row.m1)) + y * static_cast<Extended>(row.m2)) +
+        z * static_cast<Extended>(row.m3);
+    const std::int32_t expected = Round(exact);
+    std::int32_t rounded = 0;
+    if (!RotatedInDouble(q, x, y, z, D(row.m1), D(row.m2), D(row.m3), rounded)) {
+      ++declined;
+      if (!constructed) ++randomDeclined;
+      if (exact - floorl(static_cast<long double>(exact)) == Extended(0.5)) ++ties;
+      continue;
+    }
+    ASSERT_EQ(rounded, expected) << q << " + " << x << " * " << D(row.m1) << " + " << y << " * "
+                                 << D(row.m2) << " + " << z << " * " << D(row.m3);
+  }
+  // The constructed near-ties and ties reach the extended computation; random sums almost never.
+  EXPECT_GT(ties, Cases / 100);
+  EXPECT_GT(declined, ties);
+  EXPECT_LT(randomDeclined, Cases / 10000);
+}
+
+TEST(ExactDoubleTest, ProjectedQuotientsRoundAsInExtended) {
+  std::mt19937_64 random(92);
+  int declined = 0;
+  for (int n = 0; n < Cases; ++n) {
+    std::int32_t a = AnyInt16(random);
+    std::int32_t d = AnyInt16(random);
+    if (n % 2 == 1) {
+      // A tie: 256 a / d = odd / 2, with d = 512 v and a = odd * v.
+      const std::int32_t v = static_cast<std::int32_t>(random() % 127) - 63;
+      const std::int32_t odd = 2 * static_cast<std::int32_t>(random() % 256) - 255;
+      d = 512 * v;
+      a = odd * v;
+    } else if (n % 4 == 2) {
+      // Near a tie: one off the numerator of a tie.
+      d = static_cast<std::int32_t>(random() % 65535) - 32767;
+      a = static_cast<std::int32_t>((random() % 255) * d / 512 + (random() % 3) - 1);
+    }
+    if (d == 0) d = 1;
+    if (a < -32768 || a > 32768) continue;
+    const std::int32_t numerator = a * 256;
+    const std::int32_t expected = Round(numerator / static_cast<Extended>(d));
+    std::int32_t rounded = 0;
+    if (!QuotientInDouble(numerator, d, rounded)) {
+      ++declined;
+      // Only a tie is declined.
+      ASSERT_EQ(2 * std::int64_t{numerator} % d, 0) << numerator << " / " << d;
+      continue;
+    }
+    ASSERT_EQ(rounded, expected) << numerator << " / " << d;
+  }
+  EXPECT_GT(declined, Cases / 8);
+}
+
+}  // namespace
+
+#endif
