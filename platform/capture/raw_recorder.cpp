@@ -1,12 +1,11 @@
 #include "platform/capture/raw_recorder.h"
 
+#include "facts/facts.h"
 #include "platform/capture/capture_file.h"
 
 namespace platform {
 
 namespace {
-
-constexpr off_t RecordSize = static_cast<off_t>(sizeof(PaletteBytes) + sizeof(FrameBytes));
 
 class RawRecorder final : public Recorder {
  public:
@@ -23,7 +22,7 @@ class RawRecorder final : public Recorder {
       file_.CutTo(end_);
       return failure_;
     }
-    end_ += RecordSize;
+    end_ += static_cast<off_t>(FrameRecordBytes);
     return {};
   }
 

@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "facts/facts.h"
 #include "tests/platform/decode.h"
 #include "tests/platform/processes.h"
 #include "tests/support/run.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int CaptureFailed = 74;
-constexpr std::size_t RecordSize = platform::PaletteEntries * 3 + platform::FrameSize;
 
 // A file-size limit on everything started while it lives, with SIGXFSZ ignored, so that a write
 // beyond it fails with EFBIG as a write onto a full disk fails with ENOSPC.
@@ -145,7 +145,7 @@ TEST_F(CaptureFaultTest, AFullDiskOrASizeLimitStopsTheRunWithTheFramesBeforeWhol
   }
   EXPECT_EQ(raw.exitCode, CaptureFailed);
   EXPECT_EQ(raw.err, Stopped(Path("limited.raw"), "5", "File too large"));
-  EXPECT_EQ(std::filesystem::file_size(Path("limited.raw")), 4 * RecordSize);
+  EXPECT_EQ(std::filesystem::file_size(Path("limited.raw")), 4 * FrameRecordBytes);
   const std::vector<RawFrame> kept = ReadRaw(Path("limited.raw"));
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), reference.begin()));
 
@@ -189,7 +189,7 @@ TEST_F(CaptureFaultTest, AFullFilesystemStopsTheRunAtTheFirstFrameThatDoesNotFit
   EXPECT_EQ(result.exitCode, CaptureFailed);
   const std::vector<RawFrame> kept = ReadRaw(Path("run.raw"));
   ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(std::filesystem::file_size(Path("run.raw")), kept.size() * RecordSize);
+  EXPECT_EQ(std::filesystem::file_size(Path("run.raw")), kept.size() * FrameRecordBytes);
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), reference.begin()));
   EXPECT_EQ(ReadWholeFile(Path("err")), Stopped(mount + "/run.raw", std::to_string(kept.size() + 1),
                                                 "No space left on device"));
@@ -203,7 +203,7 @@ TEST_F(CaptureFaultTest, APipeWhoseReaderExitsStopsTheRunWithALine) {
   ASSERT_GE(reader, 0);
   std::atomic<bool> ended = false;
   std::thread read([&] {
-    std::vector<char> buffer(2 * RecordSize);
+    std::vector<char> buffer(2 * FrameRecordBytes);
     std::size_t got = 0;
     while (got < buffer.size() && !ended) {
       pollfd ready{reader, POLLIN, 0};

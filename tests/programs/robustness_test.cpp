@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "object/object_file.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 
@@ -63,7 +64,7 @@ const std::string NoArgument = "<none>";
 const std::string Fifo = "<a FIFO no program writes into>";
 
 // More than the loader reads of any file.
-constexpr off_t BeyondTheLoader = (off_t{64} << 20) + 1;
+constexpr off_t BeyondTheLoader = static_cast<off_t>(MaxFileBytes) + 1;
 
 struct Case {
   const char* what;
