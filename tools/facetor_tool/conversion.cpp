@@ -139,6 +139,118 @@ std::string WhatWouldHelp(const ConvertOptions& options, double percent, bool si
   return help + "or --force to write it anyway";
 }
 
+// Refuses a reduction that moves the surface too far: which limit it broke, and what would help.
+// Sided tells that the reduction left room for back sides.
+int RefuseReduction(const Messages& say, const ConvertOptions& options, const Reduction& reduction,
+                    double percent, std::size_t facesBefore, std::size_t facesAfter, bool sided,
+                    bool pointsBind) {
+  const std::string fits = "fit " + std::to_string(options.maxFaces) + " faces and " +
+                           std::to_string(options.maxPoints) + " points" +
+                           (sided ? " with the back sides" : "");
+  std::string limit;
+  if (reduction.cut) {
+    limit = "the simplifier cannot " + fits + " without leaving parts out";
+  } else {
+    limit = "reducing " + std::to_string(facesBefore) + " faces to " + std::to_string(facesAfter) +
+            " to " + fits + " deviates " + Fixed(percent, 1) +
+            "% of the model's radius, beyond the limit of " + Fixed(options.maxDeviation, 1) +
+            "% (--max-deviation)";
+  }
+  say.Fail("cannot convert " + Printable(options.in) + ": " + limit + "; nothing was written");
+  return say.Fail("what would help: " + WhatWouldHelp(options, percent, sided, pointsBind));
+}
+
+// The title line: the one asked for, an object file's own, or the name of IN, with the counts
+// added to the first and the last; pointsIn is the count of the source's points after welding.
+std::string TitleLine(const ConvertOptions& options, const Imported& imported, std::size_t pointsIn,
+                      const IntMesh& mesh) {
+  const std::string counts = std::to_string(mesh.faces.size()) + " faces, " +
+                             std::to_string(mesh.points.size()) + " points (from " +
+                             std::to_string(imported.faces) + " faces, " +
+                             std::to_string(pointsIn) + " points)";
+  if (!options.title.empty()) return SafeTitle(options.title, 60) + ": " + counts;
+  if (imported.objectFile) return imported.title.empty() ? "object" : imported.title;
+  return SafeTitle(fs::path(options.in).filename().string(), 60) + ": " + counts;
+}
+
+// The notes on stderr about what the conversion left out or changed on the way.
+void Notes(const Messages& say, const Imported& imported, const Reduction& reduction,
+           const Fit& fit, const std::string& keptFailure, bool flatOnly) {
+  if (imported.lfLineEnds) say.Note("lines that ended with LF alone now end with CR LF");
+  if (imported.outsideFaces > 0)
+    say.Note(Count(imported.outsideFaces, "face") + " naming a point the file does not give " +
+             (imported.outsideFaces == 1 ? "was" : "were") + " left out");
+  if (!keptFailure.empty()) say.Note(keptFailure + "; it was scaled to fit");
+  if (imported.skipped > 0)
+    say.Note(std::to_string(imported.skipped) + " points and lines of the source make no faces");
+  if (reduction.sloppy)
+    say.Note("the shape-keeping simplification stopped short; a coarser one reached the count");
+  if (fit.collapsed > 0)
+    say.Note(Count(fit.collapsed, "face") + " too small for the integer grid " +
+             (fit.collapsed == 1 ? "was" : "were") + " left out");
+  if (flatOnly) say.Note("only facetor_flat holds more than 700 points");
+}
+
+// What a finished conversion did, for its summary line.
+struct Outcome {
+  const Imported& imported;
+  std::size_t pointsIn;
+  const Reduction& reduction;
+  double percent;  // the reduction's deviation in percent of the model's radius
+  const Orientation& orientation;
+  const Fit& fit;
+  bool kept;  // an object file's places and size were kept
+  bool run;
+  bool flatOnly;
+};
+
+// The summary line: counts in and out, the reduction, what was left out, the scale, the up axis,
+// the orientation, the sides and the programs that run it.
+std::string SummaryLine(const ConvertOptions& options, const Outcome& done) {
+  const Fit& fit = done.fit;
+  std::string summary = Printable(options.in) + ": " + std::to_string(done.imported.faces) +
+                        " faces, " + std::to_string(done.pointsIn) + " points in; " +
+                        std::to_string(fit.mesh.faces.size()) + " faces, " +
+                        std::to_string(fit.mesh.points.size()) + " points out";
+  if (done.reduction.reduced) {
+    summary += " (simplified, deviation " +
+               (done.reduction.cut ? std::string("unknown: faces were left out")
+                                   : Fixed(done.percent, 2) + "% of the radius") +
+               (done.percent > options.maxDeviation ? ", beyond --max-deviation, forced" : "") +
+               ")";
+  }
+  if (done.imported.unusable > 0) {
+    summary += "; " + Count(done.imported.unusable, "point") +
+               " not finite or beyond 1e60 left out with " +
+               Count(done.imported.unusableFaces, "face");
+  }
+  if (done.kept) {
+    summary += "; kept as written, radius " + Fixed(fit.radius, 1);
+  } else {
+    summary += "; scale " + ScaleText(fit.scale) + ", radius " + Fixed(fit.radius, 1);
+  }
+  if (fit.faceLimited) summary += " (held down by the largest faces)";
+  if (fit.splits > 0) summary += ", " + std::to_string(fit.splits) + " edges split";
+  summary += "; up " + UpAxisName(done.imported.up) + " (" + done.imported.upWhy + ")";
+  summary += "; " + done.orientation.Phrase();
+  if (fit.backSides > 0) {
+    summary += "; two-sided: " + Count(fit.backSides, "face") +
+               (options.sides == Sides::Two ? " (--sides two)"
+                                            : " of open parts, which the programs would drop "
+                                              "seen from behind,") +
+               " also written reversed on points of their own";
+  } else if (fit.backSidesLeftOut) {
+    summary += "; one-sided: the back sides would not fit " + std::to_string(options.maxFaces) +
+               " faces and " + std::to_string(options.maxPoints) + " points";
+  } else {
+    summary +=
+        options.sides == Sides::One ? "; one-sided (--sides one)" : "; one-sided: no part is open";
+  }
+  summary += done.run ? (done.flatOnly ? "; runs in facetor_flat" : "; runs in every program")
+                      : "; not run";
+  return summary + " -> " + Printable(options.out);
+}
+
 }  // namespace
 
 std::vector<OptionSpec> ConversionOptionSpecs() {
@@ -189,7 +301,7 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
     return say.Fail("cannot convert " + inName + ": " + reason);
   }
   Mesh mesh = std::move(imported->mesh);
-  const std::size_t facesIn = imported->faces, pointsIn = mesh.points.size();
+  const std::size_t pointsIn = mesh.points.size();
   // An object file keeps its own places and size unless a radius is asked for.
   bool keep = imported->objectFile && !options.radius;
 
@@ -204,26 +316,14 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   const double percent = reduction.cut     ? INFINITY
                          : modelRadius > 0 ? 100 * reduction.deviation / modelRadius
                                            : 0;
-  const bool sided = CountSided(mesh, BackSided(mesh.faces, options.sides)).doubledFaces > 0;
   if (reduction.reduced && percent > options.maxDeviation && !options.force) {
     progress.Finish();
-    const std::string fits = "fit " + std::to_string(options.maxFaces) + " faces and " +
-                             std::to_string(options.maxPoints) + " points" +
-                             (sided ? " with the back sides" : "");
-    std::string limit;
-    if (reduction.cut) {
-      limit = "the simplifier cannot " + fits + " without leaving parts out";
-    } else {
-      limit = "reducing " + std::to_string(facesBefore) + " faces to " +
-              std::to_string(mesh.faces.size()) + " to " + fits + " deviates " + Fixed(percent, 1) +
-              "% of the model's radius, beyond the limit of " + Fixed(options.maxDeviation, 1) +
-              "% (--max-deviation)";
-    }
-    say.Fail("cannot convert " + inName + ": " + limit + "; nothing was written");
     const bool pointsBind =
         static_cast<double>(pointsIn) / static_cast<double>(options.maxPoints) >
         static_cast<double>(facesBefore) / static_cast<double>(options.maxFaces);
-    return say.Fail("what would help: " + WhatWouldHelp(options, percent, sided, pointsBind));
+    const bool sided = CountSided(mesh, BackSided(mesh.faces, options.sides)).doubledFaces > 0;
+    return RefuseReduction(say, options, reduction, percent, facesBefore, mesh.faces.size(), sided,
+                           pointsBind);
   }
   progress.Step("orienting the reduced mesh");
   Orientation orientation = Orient(mesh, true);
@@ -256,18 +356,7 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
       progress.Finish();
       return say.Fail("cannot convert " + inName + ": no face keeps an area on the grid");
     }
-    const std::string counts = std::to_string(fit.mesh.faces.size()) + " faces, " +
-                               std::to_string(fit.mesh.points.size()) + " points (from " +
-                               std::to_string(facesIn) + " faces, " + std::to_string(pointsIn) +
-                               " points)";
-    if (!options.title.empty()) {
-      text = ObjectFileText(SafeTitle(options.title, 60) + ": " + counts, fit.mesh);
-    } else if (imported->objectFile) {
-      text = ObjectFileText(imported->title.empty() ? "object" : imported->title, fit.mesh);
-    } else {
-      text = ObjectFileText(SafeTitle(fs::path(options.in).filename().string(), 60) + ": " + counts,
-                            fit.mesh);
-    }
+    text = ObjectFileText(TitleLine(options, *imported, pointsIn, fit.mesh), fit.mesh);
     flatOnly = fit.mesh.points.size() > static_cast<std::size_t>(MaxPointsGouraud);
     if (keep && !fit.withinLimits) {
       keep = false;
@@ -308,59 +397,10 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   if (!WriteFileAtomically(options.out, text, reason))
     return say.Fail("cannot write " + outName + ": " + reason);
 
-  if (imported->lfLineEnds) say.Note("lines that ended with LF alone now end with CR LF");
-  if (imported->outsideFaces > 0)
-    say.Note(Count(imported->outsideFaces, "face") + " naming a point the file does not give " +
-             (imported->outsideFaces == 1 ? "was" : "were") + " left out");
-  if (!keptFailure.empty()) say.Note(keptFailure + "; it was scaled to fit");
-  if (imported->skipped > 0)
-    say.Note(std::to_string(imported->skipped) + " points and lines of the source make no faces");
-  if (reduction.sloppy)
-    say.Note("the shape-keeping simplification stopped short; a coarser one reached the count");
-  if (fit.collapsed > 0)
-    say.Note(Count(fit.collapsed, "face") + " too small for the integer grid " +
-             (fit.collapsed == 1 ? "was" : "were") + " left out");
-  if (flatOnly) say.Note("only facetor_flat holds more than 700 points");
-
-  std::string summary = inName + ": " + std::to_string(facesIn) + " faces, " +
-                        std::to_string(pointsIn) + " points in; " +
-                        std::to_string(fit.mesh.faces.size()) + " faces, " +
-                        std::to_string(fit.mesh.points.size()) + " points out";
-  if (reduction.reduced) {
-    summary += " (simplified, deviation " +
-               (reduction.cut ? std::string("unknown: faces were left out")
-                              : Fixed(percent, 2) + "% of the radius") +
-               (percent > options.maxDeviation ? ", beyond --max-deviation, forced" : "") + ")";
-  }
-  if (imported->unusable > 0) {
-    summary += "; " + Count(imported->unusable, "point") +
-               " not finite or beyond 1e60 left out with " + Count(imported->unusableFaces, "face");
-  }
-  if (keep) {
-    summary += "; kept as written, radius " + Fixed(fit.radius, 1);
-  } else {
-    summary += "; scale " + ScaleText(fit.scale) + ", radius " + Fixed(fit.radius, 1);
-  }
-  if (fit.faceLimited) summary += " (held down by the largest faces)";
-  if (fit.splits > 0) summary += ", " + std::to_string(fit.splits) + " edges split";
-  summary += "; up " + UpAxisName(imported->up) + " (" + imported->upWhy + ")";
-  summary += "; " + orientation.Phrase();
-  if (fit.backSides > 0) {
-    summary += "; two-sided: " + Count(fit.backSides, "face") +
-               (options.sides == Sides::Two ? " (--sides two)"
-                                            : " of open parts, which the programs would drop "
-                                              "seen from behind,") +
-               " also written reversed on points of their own";
-  } else if (fit.backSidesLeftOut) {
-    summary += "; one-sided: the back sides would not fit " + std::to_string(options.maxFaces) +
-               " faces and " + std::to_string(options.maxPoints) + " points";
-  } else {
-    summary +=
-        options.sides == Sides::One ? "; one-sided (--sides one)" : "; one-sided: no part is open";
-  }
-  summary +=
-      options.run ? (flatOnly ? "; runs in facetor_flat" : "; runs in every program") : "; not run";
-  summary += " -> " + outName;
+  Notes(say, *imported, reduction, fit, !keptFailure.empty() ? keptFailure : "", flatOnly);
+  Outcome outcome{*imported, pointsIn, reduction,   percent, orientation,
+                  fit,       keep,     options.run, flatOnly};
+  const std::string summary = SummaryLine(options, outcome);
   std::fprintf(summaryTo, "%s\n", summary.c_str());
   return ExitOk;
 }
