@@ -19,7 +19,8 @@ class CaptureFile {
   ~CaptureFile();
 
   // Appends size bytes; gives the cause when not all of them got into the file, empty when they
-  // did. A reader that has gone away is such a cause ("Broken pipe"), not the end of the program.
+  // did. With SIGPIPE ignored, as the platform has it during a capture, a reader that has gone
+  // away is such a cause ("Broken pipe"), not the end of the program.
   std::string Append(const void* data, std::size_t size);
   // Writes size bytes at offset, as Append, without moving the end Append writes at.
   std::string WriteAt(const void* data, std::size_t size, off_t offset);
