@@ -116,7 +116,7 @@ TEST(ToolCheckTest, ReportsEachFindingWithItsLine) {
        {},
        1,
        {"\"this is no object file\"", "its lines end with LF alone",
-        "facetor_tool convert FILE FIXED.xyz rewrites it with CR LF"}},
+        " FIXED.xyz rewrites it with CR LF"}},
       {"header last",
        Crlf({"t"}) + "POINTS:",
        {},

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +31,15 @@ std::string QuotedLine(const std::string& path, int line) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return Quoted(text);
+}
+
+// The path as a word to type at a shell prompt: as it is when it holds only plain characters,
+// else "FILE".
+std::string ShellWord(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/+-", c) != nullptr;
+  });
+  return plain && path.front() != '-' ? path : "FILE";
 }
 
 // "1 point", "2 points".
@@ -108,7 +119,8 @@ void CheckLoads(const std::string& path, const std::vector<const Showing*>& chos
         if (outcome.message == "this is no object file" && HasOnlyLfLineEnds(path))
           text +=
               " (its lines end with LF alone, and only a CR ends a line for the loader; "
-              "facetor_tool convert FILE FIXED.xyz rewrites it with CR LF)";
+              "facetor_tool convert " +
+              ShellWord(path) + " FIXED.xyz rewrites it with CR LF)";
         collect.Add(Severity::Error, outcome.line, "load", text);
         break;
       }
