@@ -8,34 +8,13 @@
 
 #include "display/display.h"
 #include "fuzz/support.h"
+#include "tests/support/guarded_frame.h"
 
-inline constexpr std::size_t GuardBytes = 4096;
-inline constexpr std::uint8_t GuardByte = 0xA5;
-
-// A frame with guard bytes right before and after it; a fill may write none of them.
-struct GuardedFrame {
-  std::uint8_t before[GuardBytes];
-  Frame frame;
-  std::uint8_t after[GuardBytes];
-
-  // Guards set, every pixel the background colour.
-  void Reset(std::uint8_t background) {
-    std::memset(before, GuardByte, GuardBytes);
-    std::memset(after, GuardByte, GuardBytes);
-    frame.fill(background);
-  }
-
-  // Aborts when a guard byte was touched.
-  void CheckGuards(const char* fill) const {
-    for (std::size_t i = 0; i < GuardBytes; ++i) {
-      if (before[i] != GuardByte)
-        Finding(std::string(fill) + " wrote " + std::to_string(GuardBytes - i) +
-                " bytes before the frame");
-      if (after[i] != GuardByte)
-        Finding(std::string(fill) + " wrote byte " + std::to_string(i) + " after the frame");
-    }
-  }
-};
+// Aborts when the fill wrote a guard byte of the frame.
+inline void CheckGuards(const GuardedFrame& frame, const char* fill) {
+  if (const std::string stray = frame.Stray(); !stray.empty())
+    Finding(std::string(fill) + " wrote " + stray);
+}
 
 // Reads 16-bit values off the input, little-endian, zeros once it is used up.
 class Values {

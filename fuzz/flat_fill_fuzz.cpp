@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   painted.Reset(background);
   DrawFlatTriangle(x[0], y[0], x[1], y[1], x[2], y[2], colour, painted.frame);
-  painted.CheckGuards("DrawFlatTriangle");
+  CheckGuards(painted, "DrawFlatTriangle");
   for (std::uint8_t pixel : painted.frame)
     if (pixel != background && pixel != byte) Finding("a pixel in another colour than the fill's");
 

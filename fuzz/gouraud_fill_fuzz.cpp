@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   painted.Reset(background);
   DrawGouraudTriangle(x[0], y[0], c[0], x[1], y[1], c[1], x[2], y[2], c[2], painted.frame);
-  painted.CheckGuards("DrawGouraudTriangle");
+  CheckGuards(painted, "DrawGouraudTriangle");
 
   if (exact) {
     for (std::uint8_t pixel : painted.frame)

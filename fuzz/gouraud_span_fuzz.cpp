@@ -26,7 +26,7 @@ void Paint(GouraudSpan span, const Triangle* triangles, int count, GuardedFrame&
     DrawGouraudTriangle(t.x[0], t.y[0], t.c[0], t.x[1], t.y[1], t.c[1], t.x[2], t.y[2], t.c[2],
                         frame.frame);
   }
-  frame.CheckGuards("DrawGouraudTriangle");
+  CheckGuards(frame, "DrawGouraudTriangle");
 }
 
 }  // namespace

@@ -202,10 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.Write(data, size);
   const Expected expected = Reference(data, size);
 
-  std::optional<Stopped> stop;
+  std::optional<ProgramStop> stop;
   try {
     LoadObject(1, file.Path());
-  } catch (const Stopped& stopped) {
+  } catch (const ProgramStop& stopped) {
     stop = stopped;
   }
   const std::string console = TakeConsole();

@@ -64,7 +64,7 @@ std::uint32_t Hash(const std::uint8_t* data, std::size_t size) {
 }
 
 // Whether the stop names one of these source files as its place.
-bool In(const Stopped& stop, std::initializer_list<const char*> sources) {
+bool In(const ProgramStop& stop, std::initializer_list<const char*> sources) {
   for (const char* source : sources)
     if (stop.line.find(std::string(" at ") + source + ":") != std::string::npos) return true;
   return false;
@@ -74,7 +74,7 @@ bool In(const Stopped& stop, std::initializer_list<const char*> sources) {
 // malformed number or an out-of-range value while reading the file; a face number that names
 // no point of the record; a rotated or projected point beyond 16 bits; a point on the eye plane;
 // a checked sum or product beyond its width in the rotation, the normals or the classification.
-bool Expected(const Stopped& stop) {
+bool Expected(const ProgramStop& stop) {
   static const std::regex fileLine(
       R"(Runtime error (106|201) at line [0-9]+ of the object file\.)");
   static const std::regex pointIndex("Runtime error 201 at index -?[0-9]+ outside 1\\.\\." +
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame += skipped;
     for (int k = 0; k < 2; ++k, ++frame) Pass();
     ShutDown();
-  } catch (const Stopped& stop) {
+  } catch (const ProgramStop& stop) {
     if (!Expected(stop) || !WellFormedStop(stop))
       Finding("frame " + std::to_string(frame + 1) + ": stopped with " + std::to_string(stop.code) +
               " \"" + stop.line + "\"");

@@ -11,10 +11,6 @@
 
 namespace {
 
-[[noreturn]] void ThrowStop(int code, const std::string& line) {
-  throw Stopped{code, line};
-}
-
 // Creates an anonymous in-memory file or aborts.
 int MemoryFd(const char* name) {
   const int fd = memfd_create(name, 0);
@@ -23,10 +19,6 @@ int MemoryFd(const char* name) {
 }
 
 }  // namespace
-
-void ThrowOnStop() {
-  SetStopHandler(ThrowStop);
-}
 
 void CaptureConsole() {
   std::fflush(stdout);
@@ -71,7 +63,7 @@ void Finding(const std::string& what) {
   std::abort();
 }
 
-bool WellFormedStop(const Stopped& stop) {
+bool WellFormedStop(const ProgramStop& stop) {
   if (stop.code == 0) return stop.line.empty();
   const std::string prefix = "Runtime error " + std::to_string(stop.code) + " at ";
   return stop.line.size() > prefix.size() + 1 && stop.line.starts_with(prefix) &&

@@ -1,19 +1,12 @@
-// What the fuzz targets share: stops that throw instead of ending the process, object files and
-// a console held in memory, and the one way a target reports a finding.
+// What the fuzz targets share: object files and a console held in memory, and the one way a
+// target reports a finding. Stops throw a ProgramStop (tests/support/stops.h, ThrowOnStop).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// A stop of the program (a halt or a run-time error), caught instead of ending the process.
-struct Stopped {
-  int code;
-  std::string line;  // "Runtime error N at LOCATION." or empty for a halt
-};
-
-// From now on every stop throws Stopped.
-void ThrowOnStop();
+#include "tests/support/stops.h"
 
 // Sends standard output into memory, so that the console lines of one run can be compared.
 void CaptureConsole();
@@ -42,4 +35,4 @@ class MemoryFile {
 [[noreturn]] void Finding(const std::string& what);
 
 // Whether a stop ended with a well-formed run-time error line for its code.
-bool WellFormedStop(const Stopped& stop);
+bool WellFormedStop(const ProgramStop& stop);

@@ -14,19 +14,6 @@ Colours Widened(const platform::PaletteBytes& palette) {
   return colours;
 }
 
-std::vector<RawFrame> ReadRaw(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  constexpr std::size_t Size = platform::PaletteEntries * 3 + platform::FrameSize;
-  std::vector<RawFrame> frames(bytes.size() / Size);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    std::memcpy(frames[i].palette.data(), bytes.data() + i * Size, frames[i].palette.size());
-    std::memcpy(frames[i].pixels.data(), bytes.data() + i * Size + frames[i].palette.size(),
-                frames[i].pixels.size());
-  }
-  return frames;
-}
-
 std::optional<GifAnimation> ReadGif(const std::string& path) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);

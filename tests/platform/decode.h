@@ -1,4 +1,5 @@
-// Reading captures back: raw frames, GIF animations (giflib) and PNG files (libpng).
+// Reading captures back: GIF animations (giflib) and PNG files (libpng); raw captures are read
+// by tests/support/frames.h.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "tests/support/frames.h"
 
 // 8-bit red, green and blue of 256 entries.
 using Colours = std::array<std::uint8_t, platform::PaletteEntries * 3>;
@@ -15,14 +17,8 @@ using Colours = std::array<std::uint8_t, platform::PaletteEntries * 3>;
 // A palette's 6-bit components widened to 8 bits, as every screen and capture shows them.
 Colours Widened(const platform::PaletteBytes& palette);
 
-struct RawFrame {
-  platform::PaletteBytes palette{};
-  platform::FrameBytes pixels{};
-  bool operator==(const RawFrame&) const = default;
-};
-
-// The frames of a raw capture; a cut-off last frame is left out.
-std::vector<RawFrame> ReadRaw(const std::string& path);
+// A frame of a raw capture (ReadRaw reads them).
+using RawFrame = PaletteFrame;
 
 struct GifFrame {
   platform::FrameBytes pixels{};

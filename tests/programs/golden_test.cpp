@@ -8,6 +8,7 @@
 
 #include "facts/facts.h"
 #include "tests/support/files.h"
+#include "tests/support/frames.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run.h"
 
@@ -47,14 +48,7 @@ std::vector<PaletteFrame> Capture(const GoldenCase& c) {
   if (std::string(c.object) != "demo") request.arguments = {std::string(c.object) + ".xyz"};
   RunResult result = RunProgram(request);
   EXPECT_EQ(result.exitCode, 0) << c.program << " " << c.object << ": " << result.out;
-  std::string bytes = ReadFileBytes(path);
-  std::vector<PaletteFrame> frames;
-  for (std::size_t at = 0; at + FrameRecordBytes <= bytes.size(); at += FrameRecordBytes) {
-    PaletteFrame& frame = frames.emplace_back();
-    std::copy_n(bytes.begin() + at, PaletteRecordBytes, frame.palette.begin());
-    std::copy_n(bytes.begin() + at + PaletteRecordBytes, platform::FrameSize, frame.pixels.begin());
-  }
-  return frames;
+  return ReadRaw(path);
 }
 
 }  // namespace
@@ -76,9 +70,9 @@ TEST(GoldenTest, EveryFrameEqualsItsReference) {
       ASSERT_TRUE(expected.has_value()) << "missing reference frame " << name;
       if (*expected == actual) continue;
       int differing = 0, firstX = -1, firstY = -1;
-      for (int i = 0; i < 64000; ++i) {
+      for (int i = 0; i < platform::FrameSize; ++i) {
         if (expected->pixels[i] == actual.pixels[i]) continue;
-        if (differing++ == 0) firstX = i % 320, firstY = i / 320;
+        if (differing++ == 0) firstX = i % platform::FrameWidth, firstY = i / platform::FrameWidth;
       }
       // Kept in the build folder, where it outlives the test.
       const std::string saved = std::string(FACETOR_BIN_DIR) + "/../golden-actual-" + name;

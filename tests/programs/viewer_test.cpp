@@ -7,6 +7,7 @@
 
 #include "facts/facts.h"
 #include "tests/support/files.h"
+#include "tests/support/frames.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -57,13 +58,15 @@ TEST(ProgramsTest, RunExactlyTheFramesAskedForAndEndWithTheCredits) {
                                    .directory = c.directory});
     EXPECT_EQ(result.exitCode, 0) << c.program << result.err;
     EXPECT_EQ(result.out, Credits) << c.program;
-    std::string frames = ReadFileBytes(capture);
-    ASSERT_EQ(frames.size(), 7 * FrameRecordBytes) << c.program;
+    ASSERT_EQ(ReadFileBytes(capture).size(), 7 * FrameRecordBytes) << c.program;
+    const std::vector<PaletteFrame> frames = ReadRaw(capture);
     for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(frames[16 * 3 + k], c.entry16[k]) << c.program;
-      EXPECT_EQ(frames[3 * FrameRecordBytes + 16 * 3 + k], c.entry16[k]) << c.program;
+      EXPECT_EQ(frames[0].palette[16 * 3 + k], c.entry16[k]) << c.program;
+      EXPECT_EQ(frames[3].palette[16 * 3 + k], c.entry16[k]) << c.program;
     }
-    EXPECT_EQ(frames.substr(33 * 3, 3), std::string("\x10\x00\x3F", 3)) << c.program;
+    EXPECT_EQ(frames[0].palette[33 * 3], 0x10) << c.program;
+    EXPECT_EQ(frames[0].palette[33 * 3 + 1], 0x00) << c.program;
+    EXPECT_EQ(frames[0].palette[33 * 3 + 2], 0x3F) << c.program;
   }
 }
 

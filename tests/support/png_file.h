@@ -4,14 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/frame.h"
-
-// One frame and its palette, as the raw capture holds them.
-struct PaletteFrame {
-  platform::PaletteBytes palette{};
-  platform::FrameBytes pixels{};
-  bool operator==(const PaletteFrame&) const = default;
-};
+#include "tests/support/frames.h"
 
 // Writes a frame as a 320x200 indexed PNG, its 6-bit palette widened to 8 bits.
 bool WriteFramePng(const std::string& path, const PaletteFrame& frame);

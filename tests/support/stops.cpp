@@ -10,6 +10,10 @@ namespace {
 
 }  // namespace
 
+void ThrowOnStop() {
+  SetStopHandler(ThrowStop);
+}
+
 ProgramStop StopOf(const std::function<void()>& code) {
   StopHandler previous = SetStopHandler(ThrowStop);
   ProgramStop stop;

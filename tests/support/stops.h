@@ -1,4 +1,5 @@
-// Catching the program's ends inside a test: a halt or run-time error stop becomes a value.
+// Catching the program's ends inside a test or a fuzz target: a halt or run-time error stop
+// becomes a value.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,9 @@ struct ProgramStop {
   int code = -1;     // the exit code, or -1 when the code returned instead
   std::string line;  // "Runtime error N at LOCATION." for a run-time error, else empty
 };
+
+// From now on every stop throws its ProgramStop instead of ending the program.
+void ThrowOnStop();
 
 // Runs the code with stops turned into a ProgramStop, and gives back how it ended.
 ProgramStop StopOf(const std::function<void()>& code);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/support/guarded_frame.h"
 
 // The byte a blank test frame holds; no test paints in this colour.
 inline constexpr std::uint8_t Unpainted = 0xFF;
@@ -58,25 +59,6 @@ inline int PaintedCount(const Frame& frame) {
   return static_cast<int>(
       std::count_if(frame.begin(), frame.end(), [](std::uint8_t p) { return p != Unpainted; }));
 }
-
-// A frame with guard bytes on both sides: a fill that strays outside the frame changes them.
-struct GuardedFrame {
-  static constexpr std::uint8_t Guard = 0xA5;
-  std::array<std::uint8_t, 4096> before;
-  Frame frame;
-  std::array<std::uint8_t, 4096> after;
-
-  GuardedFrame() {
-    before.fill(Guard);
-    after.fill(Guard);
-    frame.fill(0);
-  }
-  bool GuardsIntact() const {
-    const auto intact = [](std::uint8_t b) { return b == Guard; };
-    return std::all_of(before.begin(), before.end(), intact) &&
-           std::all_of(after.begin(), after.end(), intact);
-  }
-};
 
 // A 16-bit value anywhere in the signed range, often one of the values at the edges of the
 // frame or of the range.
