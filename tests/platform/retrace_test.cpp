@@ -30,6 +30,7 @@ TEST(RetraceTest, PictureIsTheLargestCentred4To3) {
     int width, height;
     double unitAspect;
     platform::PictureRect expected;
+    platform::Aspect aspect = platform::Aspect::Monitor;
   };
   const Case cases[] = {
       {960, 720, 1.0, {0, 0, 960, 720}},     // the window as it opens
@@ -41,9 +42,13 @@ TEST(RetraceTest, PictureIsTheLargestCentred4To3) {
       {80, 24, 0.4, {0, 0, 80, 24}},         // slimmer cells: 80 columns are 24 rows at 4:3
       {1, 1, 0.5, {0, 0, 1, 1}},             // never empty
       {0, 0, 1.0, {0, 0, 1, 1}},
+      // Square pixels: the frame's own 16:10.
+      {100, 40, 0.5, {0, 4, 100, 31}, platform::Aspect::Square},
+      {960, 720, 1.0, {0, 60, 960, 600}, platform::Aspect::Square},
   };
   for (const Case& c : cases) {
-    const platform::PictureRect fit = platform::FitPicture(c.width, c.height, c.unitAspect);
+    const platform::PictureRect fit =
+        platform::FitPicture(c.width, c.height, c.unitAspect, c.aspect);
     EXPECT_EQ(fit.x, c.expected.x) << c.width << "x" << c.height;
     EXPECT_EQ(fit.y, c.expected.y) << c.width << "x" << c.height;
     EXPECT_EQ(fit.width, c.expected.width) << c.width << "x" << c.height;

@@ -12,9 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <unordered_set>
 
+#include "facts/facts.h"
 #include "platform/fit.h"
 #include "tests/platform/decode.h"
 #include "tests/platform/probe_pattern.h"
@@ -62,11 +66,11 @@ bool AmongItsLike(const RawFrame& frame, int x, int y) {
   return true;
 }
 
-// Whether every frame pixel, looked at in the middle of the block it is scaled to, has its
-// palette colour (every pixel amid its like, when the scaling is smooth); and everything outside
-// the picture is black.
-bool ShowsFrame(const Screenshot& shot, const RawFrame& frame, bool smooth = true) {
-  const platform::PictureRect place = platform::FitPicture(shot.width, shot.height);
+// Whether every frame pixel, looked at in the middle of the block it is scaled to in place, has
+// its palette colour (with smooth scaling only the pixels amid their like); and everything
+// outside the picture is black.
+bool ShowsFrame(const Screenshot& shot, const RawFrame& frame, const platform::PictureRect& place,
+                bool smooth) {
   const Colours colours = Widened(frame.palette);
   for (int y = 0; y < platform::FrameHeight; ++y) {
     const int sy = place.y + int((y + 0.5) * place.height / platform::FrameHeight);
@@ -88,24 +92,34 @@ bool ShowsFrame(const Screenshot& shot, const RawFrame& frame, bool smooth = tru
   return true;
 }
 
-class WindowTest : public ::testing::Test {
- protected:
-  static std::string ServerLog() {
-    static const std::string log = "/tmp/xvfb-" + std::to_string(getpid()) + ".log";
-    return log;
-  }
+// The same for the picture at 4:3, smoothly scaled as by default.
+bool ShowsFrame(const Screenshot& shot, const RawFrame& frame) {
+  return ShowsFrame(shot, frame, platform::FitPicture(shot.width, shot.height), true);
+}
 
-  // One X server for all the tests, without a window manager.
-  static void SetUpTestSuite() {
+// Whether some pixel has a colour of no palette entry: one mixed by smooth scaling.
+bool HasMixedColours(const Screenshot& shot, const RawFrame& frame) {
+  auto key = [](const std::uint8_t* rgb) { return rgb[0] << 16 | rgb[1] << 8 | rgb[2]; };
+  const Colours colours = Widened(frame.palette);
+  std::unordered_set<int> palette;
+  for (int i = 0; i < platform::PaletteEntries; ++i) palette.insert(key(&colours[i * 3]));
+  for (std::size_t at = 0; at < shot.rgb.size(); at += 3) {
+    if (!palette.contains(key(&shot.rgb[at]))) return true;
+  }
+  return false;
+}
+
+// An Xvfb of the tests' own, 1280x1024, without a window manager; ended with the object.
+class XServer {
+ public:
+  XServer() : log_("/tmp/xvfb-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
     const std::string xvfb = FindTool("Xvfb");
-    if (xvfb.empty() || FindTool("xdotool").empty() || FindTool("import").empty()) return;
     int numbers[2];
-    if (pipe(numbers) != 0) return;
-    ServerLog();
-    server_ = fork();
-    if (server_ == 0) {
+    if (xvfb.empty() || pipe(numbers) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
       close(numbers[0]);
-      const int quiet = open((ServerLog()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int quiet = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(quiet, 1);
       dup2(quiet, 2);
       const std::string fd = std::to_string(numbers[1]);
@@ -125,26 +139,64 @@ class WindowTest : public ::testing::Test {
       number.push_back(got);
     if (got == '\n' && !number.empty()) display_ = ":" + number;
   }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
 
-  static void TearDownTestSuite() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-      server_ = -1;
-    }
+  ~XServer() {
+    End(SIGTERM);
     if (numbers_ >= 0) close(numbers_);
-    numbers_ = -1;
-    std::remove(ServerLog().c_str());
-    display_.clear();
+    std::remove(log_.c_str());
   }
 
+  // The display's name, empty when the server did not start.
+  const std::string& Name() const { return display_; }
+
+  // Ends the server with the signal (SIGKILL: as a crash would).
+  void End(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // Whether the server runs, or else what it said.
+  std::string State() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) return "up";
+    return "gone: " + ReadWholeFile(log_);
+  }
+
+ private:
+  inline static int count_ = 0;
+  std::string log_;
+  pid_t pid_ = -1;
+  int numbers_ = -1;  // where the server wrote its display number
+  std::string display_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // One X server for all the tests, without a window manager.
+  static void SetUpTestSuite() {
+    if (FindTool("xdotool").empty() || FindTool("import").empty()) return;
+    shared_ = std::make_unique<XServer>();
+  }
+
+  static void TearDownTestSuite() { shared_.reset(); }
+
   void SetUp() override {
-    if (display_.empty())
+    if (!shared_ || shared_->Name().empty())
       GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is missing, or Xvfb did not start";
+    display_ = shared_->Name();
     WriteDemoObjects(directory_);
   }
 
   void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  // Makes the rest of the test work on a server of its own.
+  void UseServer(XServer& server) {
+    own_ = &server;
+    display_ = server.Name();
+  }
 
   std::vector<std::string> Environment(std::vector<std::string> more) const {
     more.push_back("DISPLAY=" + display_);
@@ -158,9 +210,8 @@ class WindowTest : public ::testing::Test {
   }
 
   // What a program that should have opened a window did instead.
-  static std::string Whereabouts(Process& program, const std::string& output) {
-    const bool serverUp = waitpid(server_, nullptr, WNOHANG) == 0;
-    return "on " + display_ + (serverUp ? " (up)" : " (gone: " + ReadWholeFile(ServerLog()) + ")") +
+  std::string Whereabouts(Process& program, const std::string& output) const {
+    return "on " + display_ + " (" + (own_ != nullptr ? own_ : shared_.get())->State() + ")" +
            (program.Running() ? ", still running, said: " : ", ended, said: ") +
            ReadWholeFile(output);
   }
@@ -209,9 +260,9 @@ class WindowTest : public ::testing::Test {
   }
 
   std::string directory_ = TempDirectory();
-  inline static pid_t server_ = -1;
-  inline static int numbers_ = -1;  // where the server wrote its display number
-  inline static std::string display_;
+  std::string display_;
+  XServer* own_ = nullptr;
+  inline static std::unique_ptr<XServer> shared_;
 };
 
 const RawFrame probe{ProbePalette(), ProbeFrame()};
@@ -283,8 +334,11 @@ TEST_F(WindowTest, DemoShowsItsFramesAndPrintsTheCreditsAfterAKey) {
                           [&](const RawFrame& frame) { return ShowsFrame(*shot, frame); }));
 }
 
+// Ours is the only line: the Wayland library, asked to find a socket without XDG_RUNTIME_DIR,
+// would say so first.
 TEST_F(WindowTest, RequestedWindowWithoutAServerIsAOneLineError) {
-  for (const char* server : {"DISPLAY=", "DISPLAY=:99999"}) {
+  for (const std::string server : {"DISPLAY=", "DISPLAY=:99999", "WAYLAND_DISPLAY=nonexistent",
+                                   "WAYLAND_DISPLAY=/nonexistent"}) {
     const std::string output = directory_ + "/out.txt";
     Process program({ProgramPath("facetor_demo")},
                     {"FACETOR_DISPLAY=window", server, WithoutLeakChecks()}, directory_, output);
@@ -305,5 +359,146 @@ TEST_F(WindowTest, BestScreenWithoutAServerOrTerminalIsHeadless) {
     EXPECT_EQ(ReadWholeFile(output), "code: QUIRN\npixelkin rulezzz!!\n") << server;
   }
 }
+
+// Each way of drawing the window, each scaling and each aspect, as the settings choose them.
+struct DrawingCase {
+  std::vector<std::string> settings;
+  int width = 0;  // of the window as it opens, which the picture fills
+  int height = 0;
+  bool smooth = false;  // whether colours are mixed where frame pixels meet
+};
+
+class WindowDrawingTest : public WindowTest, public ::testing::WithParamInterface<DrawingCase> {};
+
+TEST_P(WindowDrawingTest, ShowsEveryFramePixelInItsColourWhereItBelongs) {
+  const DrawingCase& drawing = GetParam();
+  std::vector<std::string> settings = drawing.settings;
+  settings.push_back("FACETOR_DISPLAY=window");
+  const std::string output = directory_ + "/out.txt";
+  Process program({ProgramPath("screen_probe")}, Environment(settings), "", output);
+  const std::string id = FindWindow("screen_probe");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  const platform::PictureRect whole{0, 0, drawing.width, drawing.height};
+  EXPECT_TRUE(ShotShows(id, [&](const Screenshot& shot) {
+    return shot.width == drawing.width && shot.height == drawing.height &&
+           ShowsFrame(shot, probe, whole, drawing.smooth) &&
+           HasMixedColours(shot, probe) == drawing.smooth;
+  }));
+  EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WindowDrawingTest,
+    ::testing::Values(
+        DrawingCase{{"FACETOR_WINDOW=surface"}, 960, 720, true},
+        DrawingCase{{"FACETOR_WINDOW=renderer"}, 960, 720, true},
+        DrawingCase{{"FACETOR_WINDOW=surface", "FACETOR_SCALE=nearest"}, 960, 720, false},
+        DrawingCase{{"FACETOR_WINDOW=renderer", "FACETOR_SCALE=nearest"}, 960, 720, false},
+        // Square pixels: three screen pixels to each frame pixel, which needs no mixing.
+        DrawingCase{{"FACETOR_WINDOW=surface", "FACETOR_ASPECT=1:1"}, 960, 600, false},
+        DrawingCase{{"FACETOR_WINDOW=renderer", "FACETOR_ASPECT=1:1"}, 960, 600, false}));
+
+// The window's own keys on a desktop with a window manager: none of them ends the program.
+TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
+  if (FindTool("openbox").empty()) GTEST_SKIP() << "openbox is missing";
+  XServer server;
+  ASSERT_FALSE(server.Name().empty()) << server.State();
+  UseServer(server);
+  Process manager({FindTool("openbox")}, {"DISPLAY=" + display_});
+  // A window mapped while the manager is still taking over the screen may never be mapped.
+  ASSERT_TRUE(WaitUntil([&] {
+    return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+           std::string::npos;
+  }));
+  const std::string output = directory_ + "/out.txt";
+  const std::string capture = directory_ + "/run.raw";
+  Process program({ProgramPath("facetor_demo")}, Environment({"FACETOR_CAPTURE=" + capture}),
+                  directory_, output);
+  const std::string id = FindWindow("facetor_demo");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  auto press = [&](const std::string& key) {
+    X({"xdotool", "windowfocus", "--sync", id});
+    X({"xdotool", "key", key});
+  };
+  auto geometry = [&](const std::string& size) {
+    return WaitUntil([&] {
+      return X({"xdotool", "getwindowgeometry", id}).out.find("Geometry: " + size) !=
+             std::string::npos;
+    });
+  };
+  auto frames = [&] { return ReadRaw(capture).size(); };
+  ASSERT_TRUE(WaitUntil([&] { return frames() >= 3; }));
+
+  press("alt+Return");
+  EXPECT_TRUE(geometry("1280x1024"));
+  press("Pause");
+  std::size_t paused = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::size_t before = frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return (paused = frames()) == before;
+  }));
+  std::this_thread::sleep_for(seconds(1));
+  EXPECT_EQ(frames(), paused) << "frames went on while paused";
+  const RawFrame shown = ReadRaw(capture).back();
+  // The paused picture fills the screen at 4:3, letterboxed.
+  EXPECT_TRUE(ShotShows(id, [&](const Screenshot& shot) {
+    return shot.width == 1280 && shot.height == 1024 && ShowsFrame(shot, shown);
+  }));
+
+  press("F12");
+  const std::string saved = directory_ + "/facetor_demo-0001.png";
+  std::optional<PngPicture> png;
+  EXPECT_TRUE(WaitUntil([&] { return (png = ReadPng(saved)).has_value(); }));
+  if (png) {
+    EXPECT_TRUE(png->indexed);
+    EXPECT_TRUE(png->pixels == shown.pixels);
+    EXPECT_TRUE(png->colours == Widened(shown.palette));
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return X({"xdotool", "getwindowname", id}).out.find("saved facetor_demo-0001.png") !=
+           std::string::npos;
+  }));
+
+  press("F11");
+  EXPECT_TRUE(geometry("960x720"));
+  press("Pause");
+  EXPECT_TRUE(WaitUntil([&] { return frames() > paused; })) << "no frames after the pause";
+  // A modifier alone is no key press either.
+  press("shift");
+  EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1);
+  EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
+  EXPECT_EQ(ReadWholeFile(output), "code: QUIRN\npixelkin rulezzz!!\n");
+}
+
+// A display that goes away under a running program: the server dies, the client is killed as
+// xkill does, or the window is destroyed from outside.
+class DisplayLostTest : public WindowTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DisplayLostTest, EndsWithOneLineAndItsExitCode) {
+  XServer server;
+  ASSERT_FALSE(server.Name().empty()) << server.State();
+  UseServer(server);
+  const std::string output = directory_ + "/out.txt";
+  const std::string capture = directory_ + "/run.raw";
+  Process program({ProgramPath("screen_probe"), "moving"},
+                  Environment({"FACETOR_DISPLAY=window", "FACETOR_CAPTURE=" + capture}), "",
+                  output);
+  const std::string id = FindWindow("screen_probe");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  ASSERT_TRUE(WaitUntil([&] { return ReadRaw(capture).size() >= 3; }));
+  const std::string& how = GetParam();
+  if (how == "server") server.End(SIGKILL);
+  if (how == "windowkill" || how == "windowclose") X({"xdotool", how, id});
+  EXPECT_EQ(program.Wait(seconds(20)), 3);
+  const std::string said = ReadWholeFile(output);
+  EXPECT_EQ(said.rfind("screen_probe: the display was lost", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  // The capture holds whole frames only, each one shown.
+  EXPECT_EQ(std::filesystem::file_size(capture) % FrameRecordBytes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DisplayLostTest,
+                         ::testing::Values("server", "windowkill", "windowclose"));
 
 }  // namespace

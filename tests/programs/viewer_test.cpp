@@ -108,9 +108,11 @@ TEST(ProgramsTest, ARunTimeErrorStopNamesItsNumberAndPlace) {
 
 TEST(ProgramsTest, BadSettingsAreRefusedBeforeAnythingHappens) {
   const std::string square = WriteTempFile(Square);
-  for (std::string setting : {"FACETOR_DISPLAY=vga", "FACETOR_FRAMES=0", "FACETOR_FRAMES=ten",
-                              "FACETOR_CAPTURE=/nonexistent/dir/frames.raw",
-                              "FACETOR_CAPTURE=frames.bmp", "FACETOR_TERMINAL=sixel"}) {
+  for (std::string setting :
+       {"FACETOR_DISPLAY=vga", "FACETOR_FRAMES=0", "FACETOR_FRAMES=ten",
+        "FACETOR_CAPTURE=/nonexistent/dir/frames.raw", "FACETOR_CAPTURE=frames.bmp",
+        "FACETOR_TERMINAL=sixel", "FACETOR_ASPECT=16:9", "FACETOR_ASPECT=4:3 ",
+        "FACETOR_SCALE=linear", "FACETOR_WINDOW=gpu"}) {
     RunResult result =
         RunProgram({.program = "facetor", .arguments = {square}, .environment = {setting}});
     EXPECT_EQ(result.exitCode, 2) << setting;
