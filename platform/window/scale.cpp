@@ -9,13 +9,26 @@ namespace platform {
 namespace {
 
 // Mixes two pixels channel by channel, share/256 of the second: each 8-bit channel is worked on
-// in a 16-bit lane of its own, two at a time.
+// in a 16-bit lane of its own, two at a time. A share of 0, or two equal pixels, give the first
+// exactly; without a branch the loops over rows vectorize.
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
-  if (share == 0 || a == b) return a;
   const std::uint32_t keep = 256 - share;
   const std::uint32_t evenLanes = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * share) >> 8;
   const std::uint32_t oddLanes = ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * share;
   return (evenLanes & 0x00FF00FFu) | (oddLanes & 0xFF00FF00u);
+}
+
+// Mixes two rows of pixels into out, share/256 of the lower: byte by byte, which compilers turn
+// into 16-bit vector multiplies.
+void MixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t share,
+             std::uint32_t* out, std::size_t width) {
+  const auto* a = reinterpret_cast<const std::uint8_t*>(upper);
+  const auto* b = reinterpret_cast<const std::uint8_t*>(lower);
+  auto* mixed = reinterpret_cast<std::uint8_t*>(out);
+  const std::uint16_t second = static_cast<std::uint16_t>(share);
+  const std::uint16_t first = static_cast<std::uint16_t>(256 - share);
+  for (std::size_t i = 0; i < width * sizeof *out; ++i)
+    mixed[i] = static_cast<std::uint8_t>((a[i] * first + b[i] * second) >> 8);
 }
 
 }  // namespace
@@ -73,7 +86,8 @@ void FrameScaler::Paint(const FrameBytes& frame, const PixelColours& colours, st
     std::uint32_t* row = &rows_[static_cast<std::size_t>(y) * width];
     for (std::size_t x = 0; x < width; ++x) {
       const Tap& tap = across_[x];
-      row[x] = Mix(colours[source[tap.first]], colours[source[tap.second]], tap.share);
+      const std::uint32_t first = colours[source[tap.first]];
+      row[x] = tap.share == 0 ? first : Mix(first, colours[source[tap.second]], tap.share);
     }
   }
   for (int y = 0; y < block.height; ++y) {
@@ -92,7 +106,7 @@ void FrameScaler::Paint(const FrameBytes& frame, const PixelColours& colours, st
     if (tap.share == 0) {
       std::memcpy(out, upper, width * sizeof *out);
     } else {
-      for (std::size_t x = 0; x < width; ++x) out[x] = Mix(upper[x], lower[x], tap.share);
+      MixRows(upper, lower, tap.share, out, width);
     }
   }
 }
