@@ -101,7 +101,8 @@ function markdown(lines, count, columns, tableOnly,    i, j, text, first, cells)
 
 # A Markdown table as a tbl(7) table, headings in bold; with columns, only those columns in
 # that order.
-function table(rows, count, columns,    heads, n, keep, k, wanted, w, r, cells, c, line, format) {
+function table(rows, count, columns,    heads, n, keep, k, wanted, w, r, cells, c, line, format,
+               heading, widest) {
   n = splitRow(rows[1], heads)
   if (columns == "") {
     k = n
@@ -114,11 +115,21 @@ function table(rows, count, columns,    heads, n, keep, k, wanted, w, r, cells, 
       if (!keep[w]) fail("no column \"" wanted[w] "\" in the table headed " rows[1])
     }
   }
+  # Short columns as wide as their text, the others sharing the rest of the line.
+  for (w = 1; w <= k; ++w) widest[w] = length(heads[keep[w]])
+  for (r = 3; r <= count; ++r) {
+    splitRow(rows[r], cells)
+    for (w = 1; w <= k; ++w)
+      if (length(cells[keep[w]]) > widest[w]) widest[w] = length(cells[keep[w]])
+  }
   print ".TS"
+  heading = ""
   format = ""
-  for (w = 1; w <= k; ++w) format = format (w > 1 ? " " : "") "lb"
-  print format
-  gsub(/lb/, "lx", format)
+  for (w = 1; w <= k; ++w) {
+    heading = heading (w > 1 ? " " : "") "lb"
+    format = format (w > 1 ? " " : "") (widest[w] > 24 ? "lx" : "l")
+  }
+  print heading
   print format "."
   for (r = 1; r <= count; ++r) {
     if (r == 2) continue
