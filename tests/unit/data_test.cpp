@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "object/loader.h"
 #include "object/object.h"
 #include "tests/support/stops.h"
+#include "tools/mesh_check/mesh_check.h"
 
 namespace {
 
@@ -71,23 +70,20 @@ TEST_P(DataFileTest, IsAClosedSolidWithEveryFaceClockwiseFromOutside) {
     V p = Of(object.points[i]);
     sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
   }
-  std::vector<int> uses(object.pointCount + 1, 0);
-  std::map<std::pair<int, int>, int> edges;
-  Int volume6 = 0;
+  std::vector<mesh_check::Point> points;
+  for (int i = 1; i <= object.pointCount; ++i)
+    points.push_back({object.points[i].x, object.points[i].y, object.points[i].z});
+  std::vector<mesh_check::Face> faces;
   for (int f = 1; f <= object.faceCount; ++f) {
     const Face& face = object.faces[f];
     bool inRange = true;
     for (int k = 1; k <= 3; ++k)
       inRange = inRange && face.vertex[k] >= 1 && face.vertex[k] <= object.pointCount;
     ASSERT_TRUE(inRange) << "face " << f;
-    for (int k = 1; k <= 3; ++k) {
-      ++uses[face.vertex[k]];
-      ++edges[{face.vertex[k], face.vertex[k % 3 + 1]}];
-    }
+    faces.push_back({face.vertex[1], face.vertex[2], face.vertex[3]});
     V p1 = Of(object.points[face.vertex[1]]), p2 = Of(object.points[face.vertex[2]]),
       p3 = Of(object.points[face.vertex[3]]);
     V normal = Cross(Minus(p2, p1), Minus(p3, p1));
-    volume6 += Dot(p1, Cross(p2, p3));
     if (file.starShaped) {
       // n . (centroid - mean) > 0, scaled by 3 * pointCount to stay in integers.
       const Int n = object.pointCount;
@@ -98,15 +94,15 @@ TEST_P(DataFileTest, IsAClosedSolidWithEveryFaceClockwiseFromOutside) {
       EXPECT_NE(Dot(normal, normal), 0) << "face " << f << " has no area";
     }
   }
-  for (int i = 1; i <= object.pointCount; ++i) EXPECT_GT(uses[i], 0) << "point " << i << " unused";
+  const mesh_check::Closure closure = mesh_check::CheckClosure(points, faces);
+  for (std::int32_t unused : closure.unusedPoints) ADD_FAILURE() << "point " << unused << " unused";
   // Each directed edge once and its reverse once: closed, and wound one way throughout.
-  for (const auto& [edge, count] : edges) {
-    EXPECT_EQ(count, 1) << "edge " << edge.first << "-" << edge.second;
-    EXPECT_TRUE(edges.contains({edge.second, edge.first}))
-        << "edge " << edge.first << "-" << edge.second << " has no reverse";
+  for (const mesh_check::EdgeFault& fault : closure.faults) {
+    ADD_FAILURE() << "face " << fault.face + 1 << ": edge " << fault.from << "-" << fault.to
+                  << (fault.open ? " has no reverse" : " is run twice the same way");
   }
   // With a consistent winding, a positive volume means the normals point out.
-  EXPECT_GT(volume6, 0);
+  EXPECT_TRUE(closure.volume6 > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, DataFileTest, testing::ValuesIn(dataFiles),

@@ -10,10 +10,10 @@
 #include <optional>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 #include "tools/facetor_tool/bounds.h"
 #include "tools/facetor_tool/frame_sim.h"
+#include "tools/mesh_check/mesh_check.h"
 
 namespace tool {
 
@@ -232,11 +232,6 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
                 "the file has no faces: the programs show an empty screen");
   }
   std::vector<bool> used(file.points.size(), false);
-  // Directed edges of the faces that name three different points of the file.
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> edges;
-  auto key = [](std::int64_t u, std::int64_t v) {
-    return static_cast<std::uint64_t>(u) << 32 | static_cast<std::uint64_t>(v);
-  };
   std::vector<std::size_t> solid;  // faces that take part in the edge checks
   std::map<std::array<std::int32_t, 3>, std::size_t> firstOf;  // faces turned to start lowest
   bool wholeMesh = true;  // every face names three points of the file
@@ -278,7 +273,6 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
       continue;
     }
     solid.push_back(f);
-    for (int k = 0; k < 3; ++k) edges[key(v[k], v[(k + 1) % 3])].push_back(f);
   }
   for (std::size_t i = 0; i < used.size(); ++i) {
     if (!used[i]) {
@@ -288,41 +282,35 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
     }
   }
 
-  bool closed = wholeMesh;
-  for (std::size_t f : solid) {
+  // The edges of the faces that name three different points of the file, each run once and once
+  // the other way, and six times the enclosed volume: positive when every face runs clockwise
+  // seen from outside.
+  std::vector<mesh_check::Point> points;
+  for (const ScannedPoint& point : file.points)
+    points.push_back({point.at[0], point.at[1], point.at[2]});
+  std::vector<mesh_check::Face> faces;
+  for (std::size_t f : solid) faces.push_back(file.faces[f].vertex);
+  const mesh_check::Closure closure = mesh_check::CheckClosure(points, faces);
+  for (const mesh_check::EdgeFault& fault : closure.faults) {
+    const std::size_t f = solid[fault.face];
     const ScannedFace& face = file.faces[f];
     const std::string name = "face " + std::to_string(f + 1);
-    for (int k = 0; k < 3; ++k) {
-      const std::int32_t u = face.vertex[k], v = face.vertex[(k + 1) % 3];
-      const std::string edge = std::to_string(u) + "-" + std::to_string(v);
-      const std::vector<std::size_t>& same = edges[key(u, v)];
-      if (same.front() != f) {
-        closed = false;
-        const ScannedFace& first = file.faces[same.front()];
-        collect.Add(Severity::Warning, face.line, "winding",
-                    name + " runs edge " + edge + " the same way as face " +
-                        std::to_string(same.front() + 1) + " (line " + std::to_string(first.line) +
-                        "): the winding is inconsistent there");
-      }
-      if (!edges.contains(key(v, u))) {
-        closed = false;
-        collect.Add(Severity::Warning, face.line, "open",
-                    "edge " + edge + " of " + name +
-                        " has no face running it the other way: the object is open there");
-      }
+    const std::string edge = std::to_string(fault.from) + "-" + std::to_string(fault.to);
+    if (fault.open) {
+      collect.Add(Severity::Warning, face.line, "open",
+                  "edge " + edge + " of " + name +
+                      " has no face running it the other way: the object is open there");
+    } else {
+      const std::size_t same = solid[*fault.sameWayAs];
+      collect.Add(Severity::Warning, face.line, "winding",
+                  name + " runs edge " + edge + " the same way as face " +
+                      std::to_string(same + 1) + " (line " + std::to_string(file.faces[same].line) +
+                      "): the winding is inconsistent there");
     }
   }
 
-  if (!closed || solid.empty()) return;
-  // Six times the enclosed volume: positive when every face runs clockwise seen from outside.
-  // Each face's term fits 48 bits; the sum over any number of faces fits 128.
-  __int128 volume6 = 0;
-  for (std::size_t f : solid) {
-    const auto& v = file.faces[f].vertex;
-    const Point3 p1 = PointAt(file, v[0]), p2 = PointAt(file, v[1]), p3 = PointAt(file, v[2]);
-    volume6 += p1[0] * (p2[1] * p3[2] - p2[2] * p3[1]) + p1[1] * (p2[2] * p3[0] - p2[0] * p3[2]) +
-               p1[2] * (p2[0] * p3[1] - p2[1] * p3[0]);
-  }
+  if (!wholeMesh || !closure.Closed() || solid.empty()) return;
+  const __int128 volume6 = closure.volume6;
   if (volume6 < 0) {
     collect.Add(Severity::Warning, file.facesHeaderLine, "orientation",
                 "the faces run anticlockwise seen from outside (the enclosed volume comes out "

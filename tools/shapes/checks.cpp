@@ -9,6 +9,8 @@
 #include <sstream>
 #include <utility>
 
+#include "tools/mesh_check/mesh_check.h"
+
 namespace shapes {
 namespace {
 
@@ -163,9 +165,7 @@ void CheckShape(const ObjectData& data, Report& report) {
   if (data.faces.size() < 4 || data.faces.size() > MaxFaces)
     fail("face count " + std::to_string(data.faces.size()));
 
-  std::vector<int> uses(n + 1, 0);
-  std::map<std::pair<int, int>, int> edges;
-  Int volume6 = 0;
+  std::vector<mesh_check::Face> whole;  // the faces that name three different points
   for (std::size_t f = 0; f < data.faces.size(); ++f) {
     const auto& v = data.faces[f];
     const std::string face = "face " + std::to_string(f + 1);
@@ -175,13 +175,9 @@ void CheckShape(const ObjectData& data, Report& report) {
       fail(face + " names a missing or repeated point");
       continue;
     }
-    for (int k = 0; k < 3; ++k) {
-      ++uses[v[k]];
-      ++edges[{v[k], v[(k + 1) % 3]}];
-    }
+    whole.push_back({v[0], v[1], v[2]});
     IVec p1 = At(data, v[0]), p2 = At(data, v[1]), p3 = At(data, v[2]);
     IVec normal = CrossI(Minus(p2, p1), Minus(p3, p1));
-    volume6 += DotI(p1, CrossI(p2, p3));
     if (DotI(normal, normal) == 0) fail(face + " has no area");
     Vec centroid = (1.0 / 3) * (ToVec(p1) + ToVec(p2) + ToVec(p3));
     if (Dot(ToVec(normal), centroid - data.inside[f]) <= 0) fail(face + " faces inwards");
@@ -194,15 +190,16 @@ void CheckShape(const ObjectData& data, Report& report) {
       }
     }
   }
-  for (int i = 1; i <= n; ++i)
-    if (uses[i] == 0) fail("point " + std::to_string(i) + " is in no face");
-  for (const auto& [edge, count] : edges) {
-    if (count != 1 || !edges.contains({edge.second, edge.first})) {
-      fail("edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) +
-           " is not matched by one reverse edge");
-    }
+  std::vector<mesh_check::Point> points;
+  for (const Point& p : data.points) points.push_back({p[0], p[1], p[2]});
+  const mesh_check::Closure closure = mesh_check::CheckClosure(points, whole);
+  for (std::int32_t unused : closure.unusedPoints)
+    fail("point " + std::to_string(unused) + " is in no face");
+  for (const mesh_check::EdgeFault& fault : closure.faults) {
+    fail("edge " + std::to_string(fault.from) + "-" + std::to_string(fault.to) +
+         " is not matched by one reverse edge");
   }
-  if (volume6 <= 0) fail("encloses no positive volume");
+  if (closure.volume6 <= 0) fail("encloses no positive volume");
 }
 
 // Checks the engine's 16-bit limits for the face normals and for every placement.

@@ -1,0 +1,40 @@
+// The check that a mesh is a closed solid wound clockwise seen from outside, shared by the data
+// test, the generator of data/ and facetor_tool: every directed edge run once, and once the
+// other way, and a positive enclosed volume.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace mesh_check {
+
+// A point of the mesh, and a face as the numbers (from 1) of its three corners.
+using Point = std::array<std::int64_t, 3>;
+using Face = std::array<std::int32_t, 3>;
+
+// One edge of a face that breaks the closure: run the same way as an earlier face, or run by no
+// face the other way.
+struct EdgeFault {
+  std::size_t face;                      // index into the faces
+  std::int32_t from, to;                 // the edge, as the face runs it
+  std::optional<std::size_t> sameWayAs;  // the first face that runs it the same way
+  bool open = false;                     // no face runs it the other way
+};
+
+// What the check finds, the faults in the order of the faces and their edges.
+struct Closure {
+  std::vector<EdgeFault> faults;
+  std::vector<std::int32_t> unusedPoints;  // the numbers of the points no face names
+  __int128 volume6 = 0;                    // six times the enclosed volume: > 0 when clockwise
+
+  // Closed and wound one way throughout.
+  bool Closed() const { return faults.empty(); }
+};
+
+// Checks faces that each name three points of the mesh (1..points.size()).
+Closure CheckClosure(const std::vector<Point>& points, const std::vector<Face>& faces);
+
+}  // namespace mesh_check
