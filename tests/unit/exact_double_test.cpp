@@ -59,6 +59,12 @@ Row RandomRow(std::mt19937_64& random) {
   }
 }
 
+// The largest integer not above x, in Extended on every target (|x| < 2^31 here).
+Extended Floor(Extended x) {
+  const Extended nearest = Round(x);
+  return nearest > x ? nearest - 1 : nearest;
+}
+
 double D(const Real& r) {
   return static_cast<double>(static_cast<Extended>(r));
 }
@@ -78,9 +84,9 @@ TEST(ExactDoubleTest, RotatedSumsRoundAsInExtended) {
       z = 1;
       const Extended partial =
           (q + x * static_cast<Extended>(row.m1)) + y * static_cast<Extended>(row.m2);
-      const Extended fraction = partial - floorl(static_cast<long double>(partial));
+      const Extended fraction = partial - Floor(partial);
       const Extended offset =
-          n % 8 == 3 ? 0 : ldexpl(static_cast<long double>(random() % 2048) - 1024, -41);
+          n % 8 == 3 ? 0 : (static_cast<int>(random() % 2048) - 1024) * ExactExtended(1, -41);
       row.m3 = Extended(0.5) - fraction + offset;
     }
     if (n % 64 == 7) {
@@ -96,7 +102,7 @@ TEST(ExactDoubleTest, RotatedSumsRoundAsInExtended) {
     if (!RotatedInDouble(q, x, y, z, D(row.m1), D(row.m2), D(row.m3), rounded)) {
       ++declined;
       if (!constructed) ++randomDeclined;
-      if (exact - floorl(static_cast<long double>(exact)) == Extended(0.5)) ++ties;
+      if (exact - Floor(exact) == Extended(0.5)) ++ties;
       continue;
     }
     ASSERT_EQ(rounded, expected) << q << " + " << x << " * " << D(row.m1) << " + " << y << " * "
