@@ -7,8 +7,8 @@
 #   .\" @help FILE|PARTS                a command's --help text saved in FILE; PARTS lists which
 #                                       of usage, description, options, exits to render
 #
-# A section's FILE is relative to the variable src, a --help FILE to the variable help; COLUMNS is a comma-separated list of
-# column headings. Markdown in: paragraphs, "- " lists, ``` blocks, tables, `code`, **bold**,
+# A section's FILE is relative to the variable src, a --help FILE to the variable help; COLUMNS
+# is a comma-separated list of column headings. Markdown in: paragraphs, "- " lists, ``` blocks, tables, `code`, **bold**,
 # [links](...); images are left out.
 #
 #   awk -v src=SOURCE_DIR -v help=HELP_DIR -f render.awk TEMPLATE > PAGE
@@ -31,20 +31,18 @@ BEGIN { FS = "\n" }
 
 # --- Markdown ---------------------------------------------------------------------------------
 
-# The section under "## heading" in file, up to the next heading of its level or above.
-function section(file, heading, columns, tableOnly,    line, level, inside, count, lines, i) {
+# The section under "## heading" in file, up to the next "## " or "# " heading (a "#" line in
+# a ``` block is no heading).
+function section(file, heading, columns, tableOnly,    line, inside, fenced, count, lines) {
   inside = 0
+  fenced = 0
   count = 0
   while ((getline line < file) > 0) {
-    if (line ~ /^#+ /) {
-      level = line
-      sub(/ .*/, "", level)
-      if (inside && length(level) <= headingLevel) break
-      if (!inside && line == "## " heading) {
-        inside = 1
-        headingLevel = 2
-        continue
-      }
+    if (line ~ /^```/) fenced = !fenced
+    if (inside && !fenced && line ~ /^##? /) break
+    if (!inside && line == "## " heading) {
+      inside = 1
+      continue
     }
     if (inside) lines[++count] = line
   }
