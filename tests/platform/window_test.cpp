@@ -362,11 +362,16 @@ TEST_F(WindowTest, BestScreenWithoutAServerOrTerminalIsHeadless) {
 
 // Each way of drawing the window, each scaling and each aspect, as the settings choose them.
 struct DrawingCase {
+  std::string name;
   std::vector<std::string> settings;
   int width = 0;  // of the window as it opens, which the picture fills
   int height = 0;
   bool smooth = false;  // whether colours are mixed where frame pixels meet
 };
+
+void PrintTo(const DrawingCase& drawing, std::ostream* out) {
+  *out << drawing.name;
+}
 
 class WindowDrawingTest : public WindowTest, public ::testing::WithParamInterface<DrawingCase> {};
 
@@ -390,13 +395,21 @@ TEST_P(WindowDrawingTest, ShowsEveryFramePixelInItsColourWhereItBelongs) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, WindowDrawingTest,
     ::testing::Values(
-        DrawingCase{{"FACETOR_WINDOW=surface"}, 960, 720, true},
-        DrawingCase{{"FACETOR_WINDOW=renderer"}, 960, 720, true},
-        DrawingCase{{"FACETOR_WINDOW=surface", "FACETOR_SCALE=nearest"}, 960, 720, false},
-        DrawingCase{{"FACETOR_WINDOW=renderer", "FACETOR_SCALE=nearest"}, 960, 720, false},
+        DrawingCase{"Surface", {"FACETOR_WINDOW=surface"}, 960, 720, true},
+        DrawingCase{"Renderer", {"FACETOR_WINDOW=renderer"}, 960, 720, true},
+        DrawingCase{
+            "SurfaceNearest", {"FACETOR_WINDOW=surface", "FACETOR_SCALE=nearest"}, 960, 720, false},
+        DrawingCase{"RendererNearest",
+                    {"FACETOR_WINDOW=renderer", "FACETOR_SCALE=nearest"},
+                    960,
+                    720,
+                    false},
         // Square pixels: three screen pixels to each frame pixel, which needs no mixing.
-        DrawingCase{{"FACETOR_WINDOW=surface", "FACETOR_ASPECT=1:1"}, 960, 600, false},
-        DrawingCase{{"FACETOR_WINDOW=renderer", "FACETOR_ASPECT=1:1"}, 960, 600, false}));
+        DrawingCase{
+            "SurfaceSquare", {"FACETOR_WINDOW=surface", "FACETOR_ASPECT=1:1"}, 960, 600, false},
+        DrawingCase{
+            "RendererSquare", {"FACETOR_WINDOW=renderer", "FACETOR_ASPECT=1:1"}, 960, 600, false}),
+    [](const ::testing::TestParamInfo<DrawingCase>& info) { return info.param.name; });
 
 // The window's own keys on a desktop with a window manager: none of them ends the program.
 TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
@@ -469,6 +482,32 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
   EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1);
   EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
   EXPECT_EQ(ReadWholeFile(output), "code: QUIRN\npixelkin rulezzz!!\n");
+}
+
+// A screenshot that cannot be written says so in the title and changes nothing else; closing the
+// window ends a paused program.
+TEST_F(WindowTest, FailedScreenshotIsANoteAndClosingEndsAPause) {
+  const std::string folder = directory_ + "/gone";
+  std::filesystem::create_directory(folder);
+  const std::string output = directory_ + "/out.txt";
+  Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}), folder,
+                  output);
+  const std::string id = FindWindow("screen_probe");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  ASSERT_TRUE(ShotShows(id, [](const Screenshot& shot) { return ShowsFrame(shot, probe); }));
+  // The program's current folder is removed under it: nothing can be made there.
+  std::filesystem::remove(folder);
+  auto title = [&] { return X({"xdotool", "getwindowname", id}).out; };
+  X({"xdotool", "windowfocus", "--sync", id});
+  X({"xdotool", "key", "F12"});
+  EXPECT_TRUE(WaitUntil([&] { return title().find("screenshot not saved") != std::string::npos; }))
+      << title();
+  X({"xdotool", "key", "Pause"});
+  EXPECT_TRUE(WaitUntil([&] { return title().find("paused") != std::string::npos; })) << title();
+  EXPECT_EQ(program.Wait(std::chrono::milliseconds(300)), -1);
+  ASSERT_TRUE(CloseWindow(id));
+  EXPECT_EQ(program.Wait(seconds(20)), 0);
+  EXPECT_EQ(ReadWholeFile(output), "probe done\n");
 }
 
 // A display that goes away under a running program: the server dies, the client is killed as
