@@ -1,7 +1,8 @@
 # The programs' flavours of the engine, one row each: its name, the program, the program's steps
 # in app/ (viewer or demo), the point capacity, the fills and the shade ramp. Each row builds the
 # library engine_NAME from one source list, with flavour/flavour.h generated from the row;
-# app/, web/, tests/, fuzz/ and bench/ find the flavours and their facts here:
+# flavour_table (flavour/flavours.h) gives the whole table to code that knows every program (the
+# tools); app/, web/, tests/, fuzz/ and bench/ find the flavours and their facts here:
 #   FACETOR_FLAVOURS                 the names
 #   FLAVOUR_<name>_PROGRAM, _STEPS   the program and its steps
 #   FLAVOUR_<name>_FLAT, _GOURAUD    whether it has that fill (1 or 0)
@@ -27,6 +28,7 @@ set(GOURAUD_SOURCES
   geometry/render_gouraud.cpp)
 
 set(FACETOR_FLAVOURS)
+set(FACETOR_FLAVOUR_ROWS "")
 function(facetor_flavour name program steps max_points fills ramp)
   set(sources ${ENGINE_SOURCES})
   set(flat 0)
@@ -64,6 +66,7 @@ function(facetor_flavour name program steps max_points fills ramp)
   target_link_libraries(engine_${name} PUBLIC facetor_object_file facetor_platform_interface
                                               facetor_runtime)
 
+  set(FACETOR_FLAVOUR_ROWS "${FACETOR_FLAVOUR_ROWS}    {\"${name}\", \"${program}\", ${max_points}, ${FLAVOUR_FLAT}, ${FLAVOUR_GOURAUD}, ${FLAVOUR_GREY}},\n" PARENT_SCOPE)
   set(FACETOR_FLAVOURS ${FACETOR_FLAVOURS} ${name} PARENT_SCOPE)
   set(FLAVOUR_${name}_PROGRAM ${program} PARENT_SCOPE)
   set(FLAVOUR_${name}_STEPS ${steps} PARENT_SCOPE)
@@ -75,3 +78,30 @@ endfunction()
 facetor_flavour(demo     facetor_demo  demo    700       "flat;gouraud" colour)
 facetor_flavour(gouraud  facetor       viewer  700       gouraud        colour)
 facetor_flavour(flat     facetor_flat  viewer  1200      flat           grey)
+
+# The whole table as C++, for the tools, which know every program.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/flavours/all/flavour/flavours.h CONTENT [[
+// Every flavour of the engine, generated from the flavour table in flavour/flavours.cmake.
+#pragma once
+
+#include <string_view>
+
+struct Flavour {
+  const char* name;
+  const char* program;
+  int maxPoints;
+  bool hasFlatFill, hasGouraudFill, greyRamp;
+};
+
+inline constexpr Flavour Flavours[] = {
+@FACETOR_FLAVOUR_ROWS@};
+
+// The point capacity of a program's object record; 0 for a name that is no program.
+constexpr int MaxPointsOf(std::string_view program) {
+  for (const Flavour& flavour : Flavours)
+    if (program == flavour.program) return flavour.maxPoints;
+  return 0;
+}
+]] @ONLY)
+add_library(flavour_table INTERFACE)
+target_include_directories(flavour_table INTERFACE ${CMAKE_BINARY_DIR}/flavours/all)

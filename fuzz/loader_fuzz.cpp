@@ -146,16 +146,16 @@ Expected Reference(const std::uint8_t* data, std::size_t size) {
     while (!file.AtLineEnd()) {
       if (loaded.points.size() == MaxPoints) file.Message("very much points");
       Vec3i p;
-      p.x = file.Number(-32768, 32767);
-      p.y = file.Number(-32768, 32767);
-      p.z = file.Number(-32768, 32767);
+      p.x = file.Number(INT16_MIN, INT16_MAX);
+      p.y = file.Number(INT16_MIN, INT16_MAX);
+      p.z = file.Number(INT16_MIN, INT16_MAX);
       loaded.points.push_back(p);
       file.SkipLine();
     }
     file.Find("FACES:");
     while (!file.AtLineEnd()) {
       if (loaded.corners.size() == 3 * MaxFaces) file.Message("very much polygons");
-      for (int k = 0; k < 3; ++k) loaded.corners.push_back(file.Number(0, 32767));
+      for (int k = 0; k < 3; ++k) loaded.corners.push_back(file.Number(0, INT16_MAX));
       file.SkipLine();
     }
   } catch (const Ended& ended) {

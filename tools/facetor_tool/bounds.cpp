@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -13,7 +14,7 @@ namespace {
 
 // True when the value fits a signed 16-bit integer.
 bool Fits16(std::int64_t value) {
-  return value >= -32768 && value <= 32767;
+  return value >= INT16_MIN && value <= INT16_MAX;
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "facts/facts.h"
+#include "flavour/flavours.h"
 
 namespace tool {
 
-inline constexpr int MaxPointsGouraud = 700;  // facetor and facetor_demo
-inline constexpr int MaxPointsFlat = 1200;    // facetor_flat
+inline constexpr int MaxPointsGouraud = MaxPointsOf("facetor");  // and facetor_demo's
+inline constexpr int MaxPointsFlat = MaxPointsOf("facetor_flat");
+static_assert(MaxPointsOf("facetor_demo") == MaxPointsGouraud);
 
 // The executables that show object files.
 enum class Program { Facetor, FacetorFlat, Demo };

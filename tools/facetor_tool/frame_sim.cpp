@@ -10,7 +10,7 @@ namespace {
 
 // True when the value fits a signed 16-bit integer.
 bool Fits16(std::int64_t value) {
-  return value >= -32768 && value <= 32767;
+  return value >= INT16_MIN && value <= INT16_MAX;
 }
 
 // Sine and cosine of whole degrees, exact at the quarter turns.

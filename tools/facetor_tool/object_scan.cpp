@@ -1,5 +1,6 @@
 #include "tools/facetor_tool/object_scan.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -99,7 +100,8 @@ std::optional<Ended> Load(ObjectFileReader& file, int maxPoints, int maxFaces, L
     }
     ScannedPoint point{{0, 0, 0}, 0};
     for (int k = 0; k < 3; ++k) {
-      if (auto ended = ReadValue(file, -32768, 32767, "coordinate", point.at[k])) return ended;
+      if (auto ended = ReadValue(file, INT16_MIN, INT16_MAX, "coordinate", point.at[k]))
+        return ended;
       if (k == 0) point.line = file.Line();
     }
     out.points.push_back(point);
@@ -114,7 +116,7 @@ std::optional<Ended> Load(ObjectFileReader& file, int maxPoints, int maxFaces, L
     }
     ScannedFace face{{0, 0, 0}, 0};
     for (int k = 0; k < 3; ++k) {
-      if (auto ended = ReadValue(file, 0, 32767, "point number", face.vertex[k])) return ended;
+      if (auto ended = ReadValue(file, 0, INT16_MAX, "point number", face.vertex[k])) return ended;
       if (k == 0) face.line = file.Line();
     }
     out.faces.push_back(face);

@@ -9,19 +9,17 @@
 #include <sstream>
 #include <utility>
 
+#include "facts/facts.h"
+#include "flavour/flavours.h"
 #include "tools/mesh_check/mesh_check.h"
 
 namespace shapes {
 namespace {
 
-// The engine's fixed settings and capacities that an object file meets.
-constexpr int EyeZ = 300;
-constexpr int Focal = 256;
-constexpr int CentreX = 160, CentreY = 100;
-constexpr int MaxPoints = 700;  // the smaller record, of facetor_demo and facetor
-constexpr int MaxFaces = 800;
+// The smaller record, of facetor_demo and facetor, which every file of data/ must fit.
+constexpr int MaxPoints = MaxPointsOf("facetor");
 constexpr double MaxRadius = 150;  // keeps every point far from the eye plane
-constexpr long Int16Max = 32767, Int16Min = -32768;
+constexpr long Int16Max = INT16_MAX, Int16Min = INT16_MIN;
 
 using Int = std::int64_t;
 
@@ -98,11 +96,11 @@ double Stretch(const Placement& at, double radius) {
   double worst = 0;
   for (int k = 0; k < Slices; ++k) {
     double zLo = -radius + 2 * radius * k / Slices, zHi = -radius + 2 * radius * (k + 1) / Slices;
-    double d = EyeZ + at.z + zLo;
+    double d = EyeDistance + at.z + zLo;
     if (d <= 0) return std::numeric_limits<double>::infinity();
     double zNear = (zLo <= 0 && zHi >= 0) ? 0 : std::min(std::abs(zLo), std::abs(zHi));
     double rho = offAxis + std::sqrt(std::max(0.0, radius * radius - zNear * zNear));
-    worst = std::max(worst, Focal / d * std::sqrt(1 + rho * rho / (d * d)));
+    worst = std::max(worst, FocalLength / d * std::sqrt(1 + rho * rho / (d * d)));
   }
   return worst;
 }
@@ -135,8 +133,9 @@ Sampled Sample(const ObjectData& data, const Placement& at, int step) {
                  round(at.y + p[0] * m[1][0] + p[1] * m[1][1] + p[2] * m[1][2]),
                  round(at.z + p[0] * m[2][0] + p[1] * m[2][1] + p[2] * m[2][2])};
           rotated[i] = r;
-          long double d = r.z + EyeZ;
-          screen[i] = {CentreX + round(r.x * Focal / d), CentreY + round(-r.y * Focal / d)};
+          long double d = r.z + EyeDistance;
+          screen[i] = {ScreenCentreX + round(r.x * FocalLength / d),
+                       ScreenCentreY + round(-r.y * FocalLength / d)};
         }
         for (const auto& f : data.faces) {
           auto [x1, y1] = screen[f[0] - 1];
@@ -231,11 +230,11 @@ void CheckLimits(const ObjectData& data, int sampleStep, Report& report) {
   const double reach = radius * (1 + 1e-9) + std::sqrt(3.0) / 2;
   for (const Placement& at : placements) {
     double stretch = Stretch(at, reach);
-    double nearest = EyeZ + at.z - reach;
+    double nearest = EyeDistance + at.z - reach;
     if (nearest < 100) fail(std::string("comes near the eye at the ") + at.name + " place");
     if (3 * (std::abs(at.z) + reach) > Int16Max) fail(std::string("depth sum ") + at.name);
-    double screenReach =
-        std::max(CentreX, CentreY) + Focal * (std::hypot(at.x, at.y) + reach) / nearest;
+    double screenReach = std::max(ScreenCentreX, ScreenCentreY) +
+                         FocalLength * (std::hypot(at.x, at.y) + reach) / nearest;
     if (screenReach > Int16Max) fail(std::string("screen range ") + at.name);
     // Screen corners differ by at most the stretched edge, with the rounding of both rotated
     // points and of both screen points; |A*B|, |C*D| and |A*B - C*D| are all at most the

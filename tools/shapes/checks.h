@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/facts.h"
 #include "tools/shapes/mesh.h"
 
 namespace shapes {
@@ -14,8 +15,11 @@ struct Placement {
   int x, y, z;
 };
 
-inline constexpr Placement placements[] = {
-    {"viewer", 0, 0, 0}, {"demo slot 1", 10, 50, 200}, {"demo slot 2", -100, -50, 200}};
+inline constexpr Placement placements[] = {{"viewer", 0, 0, 0},
+                                           {"demo slot 1", DemoObjects[0].position.x,
+                                            DemoObjects[0].position.y, DemoObjects[0].position.z},
+                                           {"demo slot 2", DemoObjects[1].position.x,
+                                            DemoObjects[1].position.y, DemoObjects[1].position.z}};
 
 // The findings of the checks: any error keeps the file from being written.
 struct Report {
