@@ -17,8 +17,10 @@ inline std::int32_t Advance(std::int32_t a, std::int32_t step, int count) {
 }
 
 // The nearest whole pixel of a 16.16 position, halves up, as a signed 16-bit number.
+// Adding half a pixel carries bit 15 into the integer part; where the sum wraps around 32 bits
+// its low 16 bits above the fraction are still those of the integer part plus the carry.
 inline int RoundToPixel(std::int32_t v) {
-  return static_cast<std::int16_t>((v >> 16) + ((v >> 15) & 1));
+  return static_cast<std::int16_t>((static_cast<std::uint32_t>(v) + 0x8000u) >> 16);
 }
 
 // The colour of one fill, replicated into every byte of the widest store.
