@@ -13,7 +13,8 @@ namespace {
 constexpr int MaxGap = 8;
 
 // The ways to draw a cell: the upper-half block in front of the lower colour, the lower-half
-// block in front of the upper one, and for a cell of one colour a space or the full block.
+// block in front of the upper one, and for a cell of one colour a space. Not the full block: many
+// fonts leave a seam round it, through which whatever background is set would show.
 struct Glyph {
   std::string_view text;
   bool upperInFront;  // the foreground colour is the upper half's
@@ -23,7 +24,6 @@ struct Glyph {
 constexpr Glyph UpperHalf{"\xe2\x96\x80", true, true, true};
 constexpr Glyph LowerHalf{"\xe2\x96\x84", false, true, true};
 constexpr Glyph Space{" ", true, false, true};
-constexpr Glyph FullBlock{"\xe2\x96\x88", true, true, false};
 
 int Digits(std::uint32_t value) {
   int count = 1;
@@ -104,8 +104,8 @@ int ColourBytes(std::uint32_t colour, ColourMode mode) {
 // The cheapest glyph for cell from what the terminal has set now.
 template <typename State>
 Choice Choose(const Cell& cell, const State& state, ColourMode mode) {
-  const Glyph* glyphs[4] = {&UpperHalf, &LowerHalf, &Space, &FullBlock};
-  const int count = cell.upper == cell.lower ? 4 : 2;
+  const Glyph* glyphs[3] = {&UpperHalf, &LowerHalf, &Space};
+  const int count = cell.upper == cell.lower ? 3 : 2;
   Choice best;
   for (int i = 0; i < count; ++i) {
     const Glyph& glyph = *glyphs[i];

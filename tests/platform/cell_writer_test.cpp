@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-// A terminal that knows the cursor moves, colours, erase and the four glyphs the writer uses.
+// A terminal that knows the cursor moves, colours, erase and the three glyphs the writer uses.
 // Anything else it meets, or a cell written while it does not know where the cursor is, fails
 // the test.
 class ModelTerminal {
@@ -40,10 +40,10 @@ class ModelTerminal {
         column_ = 0;
         ++i;
       } else {
-        const std::string glyphs[] = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", " "};
+        const std::string glyphs[] = {"\xe2\x96\x80", "\xe2\x96\x84", " "};
         int glyph = 0;
-        while (glyph < 4 && text.compare(i, glyphs[glyph].size(), glyphs[glyph]) != 0) ++glyph;
-        if (glyph == 4) {
+        while (glyph < 3 && text.compare(i, glyphs[glyph].size(), glyphs[glyph]) != 0) ++glyph;
+        if (glyph == 3) {
           ADD_FAILURE() << "unknown byte " << int(text[i]) << " at " << i;
           return written;
         }
@@ -119,16 +119,15 @@ class ModelTerminal {
     }
   }
 
-  // One glyph at the cursor: upper half, lower half, full block or space.
+  // One glyph at the cursor: upper half, lower half or space.
   void Put(int glyph, std::set<std::pair<int, int>>& written) {
     ASSERT_TRUE(row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_)
         << "a cell written at " << row_ << ", " << column_;
-    const bool needsForeground = glyph != 3, needsBackground = glyph != 2;
-    ASSERT_FALSE(needsForeground && foreground_ < 0) << "no foreground set";
-    ASSERT_FALSE(needsBackground && background_ < 0) << "no background set";
+    ASSERT_FALSE(glyph != 2 && foreground_ < 0) << "no foreground set";
+    ASSERT_FALSE(background_ < 0) << "no background set";
     const auto front = static_cast<TerminalColour>(foreground_);
     const auto back = static_cast<TerminalColour>(background_);
-    const Cell shapes[] = {{front, back}, {back, front}, {front, front}, {back, back}};
+    const Cell shapes[] = {{front, back}, {back, front}, {back, back}};
     cells_[row_ * columns_ + column_] = shapes[glyph];
     written.insert({row_, column_});
     // In the last column the cursor waits to wrap: the writer may not count on it.

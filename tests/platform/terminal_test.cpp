@@ -153,9 +153,6 @@ std::vector<std::set<std::string>> ShownColours(const std::vector<std::string>& 
                  line.compare(i, 3, "\xe2\x96\x84") == 0) {
         shown.insert({foreground, background});
         i += 3;
-      } else if (line.compare(i, 3, "\xe2\x96\x88") == 0) {
-        shown.insert(foreground);
-        i += 3;
       } else {
         shown.insert(background);
         i += (line[i] & 0xc0) == 0xc0 ? 2 : 1;
