@@ -1,12 +1,12 @@
 // What the fuzz targets share: object files and a console held in memory, and the one way a
-// target reports a finding. Stops throw a ProgramStop (tests/support/stops.h, ThrowOnStop).
+// target reports a finding. Stops throw a ProgramStop (runtime/caught_stop.h, ThrowOnStop).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 // Sends standard output into memory, so that the console lines of one run can be compared.
 void CaptureConsole();

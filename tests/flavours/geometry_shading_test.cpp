@@ -11,7 +11,7 @@
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
 #include "tests/support/cube.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 namespace {
 

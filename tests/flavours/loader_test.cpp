@@ -8,7 +8,7 @@
 #include "object/object.h"
 #include "runtime/stop.h"
 #include "tests/support/files.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "object/loader.h"
 #include "object/object.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 #include "tools/mesh_check/mesh_check.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "raster/gouraud_fill.h"
 #include "runtime/stop.h"
 #include "shading/classify.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 #include "tests/unit/raster_frames.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
 #include "tests/support/files.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 namespace {
 

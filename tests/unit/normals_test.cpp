@@ -8,7 +8,7 @@
 #include "runtime/stop.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 #include "tests/unit/vec3i_compare.h"
 
 namespace {

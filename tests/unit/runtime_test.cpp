@@ -10,7 +10,7 @@
 #include "runtime/checked.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 TEST(RealTest, StoresRoundByTheFirstBitCutOff) {
   const Extended one = 1;

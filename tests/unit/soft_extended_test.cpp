@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "runtime/soft_extended.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define HAVE_X87 1

@@ -8,7 +8,7 @@
 
 #include "runtime/stop.h"
 #include "shading/sort.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 namespace {
 

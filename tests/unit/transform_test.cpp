@@ -6,7 +6,7 @@
 #include "geometry/angles.h"
 #include "geometry/transform.h"
 #include "runtime/stop.h"
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 #include "tests/unit/vec3i_compare.h"
 
 namespace {

@@ -1,41 +1,19 @@
 #include "tools/facetor_tool/frame_sim.h"
 
-#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "geometry/angles.h"
+#include "geometry/transform.h"
+#include "object/object.h"
+#include "runtime/caught_stop.h"
+#include "runtime/stop.h"
+#include "shading/classify.h"
 
 namespace tool {
 
 namespace {
-
-// True when the value fits a signed 16-bit integer.
-bool Fits16(std::int64_t value) {
-  return value >= INT16_MIN && value <= INT16_MAX;
-}
-
-// Sine and cosine of whole degrees, exact at the quarter turns.
-long double SinDegrees(int degrees) {
-  switch (((degrees % 360) + 360) % 360) {
-    case 0:
-    case 180:
-      return 0;
-    case 90:
-      return 1;
-    case 270:
-      return -1;
-    default:
-      return std::sin(degrees * 3.14159265358979323846264338327950288L / 180);
-  }
-}
-// The cosine of whole degrees, by the sine.
-long double CosDegrees(int degrees) {
-  return SinDegrees(degrees + 90);
-}
-
-// Nearest integer, halves to even.
-std::int64_t RoundEven(long double value) {
-  return static_cast<std::int64_t>(std::nearbyint(value));
-}
 
 // A cause at a point of the file.
 Cause AtPoint(const LoadOutcome& file, std::size_t i, const std::string& what) {
@@ -47,59 +25,72 @@ Cause AtFace(const LoadOutcome& file, std::size_t f, const std::string& what) {
   return {file.faces[f].line, "face " + std::to_string(f + 1) + " " + what};
 }
 
+// A vector of the file as the record stores it.
+Vec3i Vec(const std::array<int, 3>& v) {
+  return {static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]),
+          static_cast<std::int16_t>(v[2])};
+}
+
 }  // namespace
 
 Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
                   const std::array<int, 3>& angles) {
-  const long double sx = SinDegrees(angles[0]), cx = CosDegrees(angles[0]);
-  const long double sy = SinDegrees(angles[1]), cy = CosDegrees(angles[1]);
-  const long double sz = SinDegrees(angles[2]), cz = CosDegrees(angles[2]);
-  const long double m[3][3] = {{cy * cz, cy * sz, -sy},
-                               {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy},
-                               {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy}};
+  // The engine's own rotation, projection and classification, one point or face at a time in a
+  // record of the largest capacity, so that the first to stop is the one the cause names.
+  static const bool tablesBuilt = (BuildAngleTables(), true);
+  (void)tablesBuilt;
+  eyeOffset = {0, 0, EyeDistance};
+  auto object = std::make_unique<Object3D>();
+  object->position = Vec(showing.position);
+  object->angle = Vec(angles);
   const std::size_t n = file.points.size();
-  std::vector<std::array<std::int64_t, 3>> rotated(n);
-  std::vector<std::array<std::int64_t, 2>> screen(n);
+  if (n > static_cast<std::size_t>(MaxPoints)) return {};
+
+  object->pointCount = 1;
+  std::vector<Vec3i> rotated(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto& p = file.points[i].at;
-    for (int r = 0; r < 3; ++r) {
-      rotated[i][r] =
-          RoundEven(((showing.position[r] + p[0] * m[r][0]) + p[1] * m[r][1]) + p[2] * m[r][2]);
-      if (!Fits16(rotated[i][r]))
-        return AtPoint(file, i, "turns to a coordinate " + std::to_string(rotated[i][r]));
-    }
+    object->points[1] = Vec(file.points[i].at);
+    if (StopOf([&] { TransformObject(*object); }).code != -1)
+      return AtPoint(file, i, "turns to a coordinate beyond 16 bits");
+    rotated[i] = object->rotated[1];
   }
+  std::vector<ScreenPoint> screen(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t d = rotated[i][2] + EyeDistance;
-    if (!Fits16(d)) return AtPoint(file, i, "lies too far away");
-    if (d == 0) return AtPoint(file, i, "lies in the eye plane");
-    const std::int64_t centre[2] = {ScreenCentreX, ScreenCentreY};
-    const std::int64_t numerator[2] = {rotated[i][0], -rotated[i][1]};
-    for (int k = 0; k < 2; ++k) {
-      screen[i][k] =
-          centre[k] + RoundEven(static_cast<long double>(numerator[k] * FocalLength) / d);
-      if (!Fits16(screen[i][k])) return AtPoint(file, i, "projects beyond the 16-bit screen range");
+    object->rotated[1] = rotated[i];
+    switch (StopOf([&] { ProjectObject(*object); }).code) {
+      case -1:
+        break;
+      case DivisionByZero:
+        return AtPoint(file, i, "lies in the eye plane");
+      case ArithmeticOverflow:
+        return AtPoint(file, i, "lies too far away");
+      default:
+        return AtPoint(file, i, "projects beyond the 16-bit screen range");
     }
+    screen[i] = object->screen[1];
   }
+
+  // A face that names a point the file does not give meets the record's zeros there.
+  object->pointCount = static_cast<std::int16_t>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    object->rotated[static_cast<int>(i + 1)] = rotated[i];
+    object->screen[static_cast<int>(i + 1)] = screen[i];
+  }
+  object->faceCount = 1;
   for (std::size_t f = 0; f < file.faces.size(); ++f) {
-    std::int64_t z[3], x[3], y[3];
+    std::int32_t z[3];
     for (int k = 0; k < 3; ++k) {
       const std::int32_t v = file.faces[f].vertex[k];
-      const bool given = v >= 1 && static_cast<std::size_t>(v) <= n;
-      z[k] = given ? rotated[v - 1][2] : 0;
-      x[k] = given ? screen[v - 1][0] : 0;
-      y[k] = given ? screen[v - 1][1] : 0;
+      if (v < 1 || v > MaxPoints) return {};
+      object->faces[1].vertex[k + 1] = static_cast<std::int16_t>(v);
+      z[k] = object->rotated[v].z;
     }
-    if (!Fits16(z[0] + z[1]) || !Fits16(z[0] + z[1] + z[2]))
-      return AtFace(file, f, "has a depth sum beyond 16 bits");
-    const std::int64_t a = y[0] - y[1], b = x[2] - x[1], c = x[0] - x[1], d = y[2] - y[1];
-    const std::int64_t values[] = {a, b, c, d, a * b, c * d, a * b - c * d};
-    for (std::int64_t value : values) {
-      if (!Fits16(value)) {
-        return AtFace(
-            file, f,
-            "is too large on the screen: its back-face test reaches " + std::to_string(value));
-      }
+    if (StopOf([&] { ClassifyFaces(*object); }).code != -1) {
+      // The depth is summed corner by corner, before the back-face test.
+      const auto fits = [](std::int32_t s) { return s >= INT16_MIN && s <= INT16_MAX; };
+      if (!fits(z[0] + z[1]) || !fits(z[0] + z[1] + z[2]))
+        return AtFace(file, f, "has a depth sum beyond 16 bits");
+      return AtFace(file, f, "is too large on the screen: its back-face test leaves 16 bits");
     }
   }
   return {};

@@ -1,4 +1,4 @@
-// Redoing one frame of the engine in long double, to name the face or point that stops it.
+// Redoing one frame with the engine's own steps, to name the face or point that stops it.
 #pragma once
 
 #include <array>

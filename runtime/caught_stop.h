@@ -1,5 +1,5 @@
-// Catching the program's ends inside a test or a fuzz target: a halt or run-time error stop
-// becomes a value.
+// Catching the program's ends where the engine runs inside another program (the tests, the fuzz
+// targets, facetor_tool's frame check): a halt or run-time error stop becomes a value.
 #pragma once
 
 #include <functional>

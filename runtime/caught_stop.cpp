@@ -1,4 +1,4 @@
-#include "tests/support/stops.h"
+#include "runtime/caught_stop.h"
 
 #include "runtime/stop.h"
 
