@@ -18,20 +18,21 @@ constexpr int LastNumber = 99999;
 
 }  // namespace
 
-Saved SaveScreenshot(std::string_view program, const FrameBytes& frame,
-                     const PaletteBytes& palette) {
+std::string SaveScreenshot(std::string_view program, const FrameBytes& frame,
+                           const PaletteBytes& palette) {
   const FrameNamePattern pattern{std::string(program) + "-", ".png", true, 4};
   for (int number = 1; number <= LastNumber; ++number) {
     const std::string name = FrameName(pattern, number);
     // Created only if it does not exist, so no file is ever written over.
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return {false, "screenshot not saved: " + std::string(std::strerror(errno))};
+    if (fd < 0) return "screenshot not saved: " + std::string(std::strerror(errno));
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
+      const int cause = errno;
       close(fd);
       std::remove(name.c_str());
-      return {false, "screenshot not saved: " + std::string(std::strerror(errno))};
+      return "screenshot not saved: " + std::string(std::strerror(cause));
     }
     errno = 0;
     bool written = WriteFramePng(file, frame, palette);
@@ -40,13 +41,13 @@ Saved SaveScreenshot(std::string_view program, const FrameBytes& frame,
       written = false;
       if (cause == 0) cause = errno;
     }
-    if (written) return {true, "saved " + name};
+    if (written) return "saved " + name;
     std::remove(name.c_str());
-    return {false, "screenshot not saved: " +
-                       std::string(cause != 0 ? std::strerror(cause) : "write failed")};
+    return "screenshot not saved: " +
+           std::string(cause != 0 ? std::strerror(cause) : "write failed");
   }
-  return {false, "screenshot not saved: " + std::string(program) + "-" +
-                     std::to_string(LastNumber) + ".png is taken"};
+  return "screenshot not saved: " + std::string(program) + "-" + std::to_string(LastNumber) +
+         ".png is taken";
 }
 
 }  // namespace platform

@@ -8,14 +8,10 @@
 
 namespace platform {
 
-struct Saved {
-  bool saved = false;
-  std::string note;  // for the title: the name saved, or why nothing was
-};
-
 // Saves the frame as an indexed 320x200 PNG under the first free name program-0001.png,
-// program-0002.png, ... in the current folder, never over an existing file.
-Saved SaveScreenshot(std::string_view program, const FrameBytes& frame,
-                     const PaletteBytes& palette);
+// program-0002.png, ... in the current folder, never over an existing file. Gives the note for
+// the title: the name saved, or why nothing was.
+std::string SaveScreenshot(std::string_view program, const FrameBytes& frame,
+                           const PaletteBytes& palette);
 
 }  // namespace platform

@@ -197,8 +197,8 @@ class WindowScreen final : public Screen {
       const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else if (key.sym == SDLK_F12) {
-      if (!shown_) return Note("no frame to save yet", SavedNoteTime);
-      Note(SaveScreenshot(title_, shownFrame_, shownPalette_).note, SavedNoteTime);
+      Note(shown_ ? SaveScreenshot(title_, shownFrame_, shownPalette_) : "no frame to save yet",
+           SavedNoteTime);
     } else if (key.sym == SDLK_PAUSE) {
       paused_ = !paused_;
       if (!paused_) pacer_ = RetracePacer();
