@@ -3,15 +3,16 @@
 
 #include <memory>
 
+#include "facts/facts.h"
 #include "flavour/flavour.h"
 #include "geometry/angles.h"
 #include "geometry/transform.h"
+#include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "shading/classify.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
 #include "tests/support/cube.h"
-#include "runtime/caught_stop.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class GeometryShadingTest : public testing::Test {
  protected:
   void SetUp() override {
     BuildAngleTables();
-    eyeOffset = {0, 0, 300};
+    eyeOffset = {0, 0, EyeDistance};
   }
 };
 

@@ -3,14 +3,15 @@
 
 #include <memory>
 
+#include "facts/facts.h"
 #include "geometry/angles.h"
 #include "geometry/transform.h"
+#include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "shading/classify.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
 #include "tests/support/cube.h"
-#include "runtime/caught_stop.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_F(ClassifyTest, AVertexIndexOutsideTheRecordStopsWithRangeError) {
 }
 
 TEST_F(ClassifyTest, ACubeShowsTheSideFacingTheEye) {
-  eyeOffset = {0, 0, 300};
+  eyeOffset = {0, 0, EyeDistance};
   struct Case {
     Vec3i angle;
     int face1, face2;

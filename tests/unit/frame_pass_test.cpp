@@ -5,15 +5,16 @@
 #include <string>
 
 #include "display/display.h"
+#include "facts/facts.h"
 #include "geometry/render.h"
 #include "geometry/transform.h"
 #include "object/loader.h"
 #include "object/object.h"
 #include "raster/gouraud_fill.h"
+#include "runtime/caught_stop.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
 #include "tests/support/files.h"
-#include "runtime/caught_stop.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class FramePassTest : public testing::Test {
   void SetUp() override {
     OpenDisplay();
     BuildSpanTable();
-    eyeOffset = {0, 0, 300};
+    eyeOffset = {0, 0, EyeDistance};
   }
   void TearDown() override {
     for (int slot : {1, 2})

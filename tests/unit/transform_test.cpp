@@ -3,10 +3,11 @@
 
 #include <memory>
 
+#include "facts/facts.h"
 #include "geometry/angles.h"
 #include "geometry/transform.h"
-#include "runtime/stop.h"
 #include "runtime/caught_stop.h"
+#include "runtime/stop.h"
 #include "tests/unit/vec3i_compare.h"
 
 namespace {
@@ -15,7 +16,7 @@ class TransformTest : public testing::Test {
  protected:
   void SetUp() override {
     BuildAngleTables();
-    eyeOffset = {0, 0, 300};
+    eyeOffset = {0, 0, EyeDistance};
   }
 
   // An object of the given points, turned to angle and placed at position.
