@@ -9,11 +9,14 @@
 #include <set>
 #include <sstream>
 
+#include "platform/terminal/terminal_picture.h"
 #include "tests/platform/processes.h"
 #include "tests/support/run.h"
 
 namespace {
 
+using platform::BeginUpdateSequence;
+using platform::EraseSequence;
 using std::chrono::seconds;
 
 // A tmux server of the test's own, with one window running a shell script.
@@ -43,6 +46,10 @@ class Tmux {
   }
 
   void Keys(const std::string& keys) const { Run({"send-keys", "-t", "t", keys}); }
+  // Copies all the program writes to the pane from now on into the file at path.
+  void Record(const std::string& path) const {
+    Run({"pipe-pane", "-O", "-t", "t", "cat > " + path});
+  }
   void Resize(int width, int height) const {
     Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
@@ -232,7 +239,8 @@ TEST_F(TerminalTest, ResizedTerminalGetsThePictureFittedAgain) {
 }
 
 // A stop (as by Ctrl-Z) gives the terminal back to the shell; the continue takes it again and
-// draws the whole picture afresh, though the frame never changed.
+// draws the whole picture afresh, though the frame never changed: the first picture text after
+// the alternate screen comes back erases the screen, as only a redraw does.
 TEST_F(TerminalTest, ContinuedAfterAStopDrawsTheWholePictureAgain) {
   Tmux tmux(
       directory_, 100, 40,
@@ -240,12 +248,22 @@ TEST_F(TerminalTest, ContinuedAfterAStopDrawsTheWholePictureAgain) {
   ASSERT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(1, 38)); }));
   const int pid = std::atoi(ReadWholeFile(Path("pid")).c_str());
   ASSERT_GT(pid, 0);
+  tmux.Record(Path("written"));
   kill(pid, SIGTSTP);
   EXPECT_TRUE(WaitUntil([&] { return tmux.Show("#{alternate_on} #{cursor_flag}") == "0 1"; }));
   kill(pid, SIGCONT);
   EXPECT_TRUE(WaitUntil([&] {
     return tmux.Show("#{alternate_on}") == "1" && ShowsWholePicture(tmux, Range(1, 38));
   }));
+  const std::string written = ReadWholeFile(Path("written"));
+  const std::size_t back = written.rfind("\x1b[?1049h");
+  ASSERT_NE(back, std::string::npos);
+  const std::size_t update = written.find("\x1b[?2026h", back);
+  ASSERT_NE(update, std::string::npos);
+  EXPECT_EQ(
+      written.substr(update + std::size(BeginUpdateSequence) - 1, std::size(EraseSequence) - 1),
+      EraseSequence)
+      << "the first picture after the continue does not begin by erasing";
   tmux.Keys("q");
   ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
   EXPECT_EQ(ExitCode(), 0);
