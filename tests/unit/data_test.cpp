@@ -23,24 +23,8 @@ const DataFile dataFiles[] = {{"cube.xyz", 8, 12, true},      {"thing.xyz", 32, 
                               {"knot.xyz", 396, 792, false},  {"gem.xyz", 42, 80, true},
                               {"star.xyz", 32, 60, true}};
 
-using Int = std::int64_t;
-
-struct V {
-  Int x, y, z;
-};
-
-V Of(const Vec3i& p) {
-  return {p.x, p.y, p.z};
-}
-V Minus(V a, V b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V Cross(V a, V b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Int Dot(V a, V b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using mesh_check::Dot;
+using mesh_check::Point;
 
 // Loads the named file of data/ into slot 1 and gives its record; a failed load fails the test.
 const Object3D* Load(const std::string& name) {
@@ -65,14 +49,13 @@ TEST_P(DataFileTest, IsAClosedSolidWithEveryFaceClockwiseFromOutside) {
   ASSERT_EQ(object.pointCount, file.points);
   ASSERT_EQ(object.faceCount, file.faces);
 
-  V sum{0, 0, 0};
+  std::vector<Point> points;
+  Point sum{0, 0, 0};
   for (int i = 1; i <= object.pointCount; ++i) {
-    V p = Of(object.points[i]);
-    sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+    const Point& p =
+        points.emplace_back(Point{object.points[i].x, object.points[i].y, object.points[i].z});
+    for (int k = 0; k < 3; ++k) sum[k] += p[k];
   }
-  std::vector<mesh_check::Point> points;
-  for (int i = 1; i <= object.pointCount; ++i)
-    points.push_back({object.points[i].x, object.points[i].y, object.points[i].z});
   std::vector<mesh_check::Face> faces;
   for (int f = 1; f <= object.faceCount; ++f) {
     const Face& face = object.faces[f];
@@ -81,14 +64,14 @@ TEST_P(DataFileTest, IsAClosedSolidWithEveryFaceClockwiseFromOutside) {
       inRange = inRange && face.vertex[k] >= 1 && face.vertex[k] <= object.pointCount;
     ASSERT_TRUE(inRange) << "face " << f;
     faces.push_back({face.vertex[1], face.vertex[2], face.vertex[3]});
-    V p1 = Of(object.points[face.vertex[1]]), p2 = Of(object.points[face.vertex[2]]),
-      p3 = Of(object.points[face.vertex[3]]);
-    V normal = Cross(Minus(p2, p1), Minus(p3, p1));
+    const Point &p1 = points[face.vertex[1] - 1], &p2 = points[face.vertex[2] - 1],
+                &p3 = points[face.vertex[3] - 1];
+    const Point normal = mesh_check::Normal(p1, p2, p3);
     if (file.starShaped) {
       // n . (centroid - mean) > 0, scaled by 3 * pointCount to stay in integers.
-      const Int n = object.pointCount;
-      V out{n * (p1.x + p2.x + p3.x) - 3 * sum.x, n * (p1.y + p2.y + p3.y) - 3 * sum.y,
-            n * (p1.z + p2.z + p3.z) - 3 * sum.z};
+      const std::int64_t n = object.pointCount;
+      Point out;
+      for (int k = 0; k < 3; ++k) out[k] = n * (p1[k] + p2[k] + p3[k]) - 3 * sum[k];
       EXPECT_GT(Dot(normal, out), 0) << "face " << f << " faces inwards";
     } else {
       EXPECT_NE(Dot(normal, normal), 0) << "face " << f << " has no area";

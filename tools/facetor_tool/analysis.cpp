@@ -216,13 +216,6 @@ void CheckStartUp(const LoadOutcome& file, const std::vector<const Showing*>& ch
   }
 }
 
-// The cross product of two edges of a face, exactly.
-Point3 Cross(const Point3& p1, const Point3& p2, const Point3& p3) {
-  const Point3 a{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-  const Point3 b{p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 // Reports unused points, degenerate faces, edges run twice the same way, open edges and a
 // solid that is turned inside out.
 void CheckMesh(const LoadOutcome& file, Collector& collect) {
@@ -256,7 +249,8 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
                       " twice: it has no area and its normal is (0, 0, 0)");
       continue;
     }
-    const Point3 n = Cross(PointAt(file, v[0]), PointAt(file, v[1]), PointAt(file, v[2]));
+    const Point3 n =
+        mesh_check::Normal(PointAt(file, v[0]), PointAt(file, v[1]), PointAt(file, v[2]));
     if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
       collect.Add(Severity::Warning, face.line, "degenerate",
                   name +

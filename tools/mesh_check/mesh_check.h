@@ -15,6 +15,19 @@ namespace mesh_check {
 using Point = std::array<std::int64_t, 3>;
 using Face = std::array<std::int32_t, 3>;
 
+// The cross product of the edges from p1 to p2 and from p1 to p3, exactly: the face normal's
+// direction, (0, 0, 0) for a face without area.
+constexpr Point Normal(const Point& p1, const Point& p2, const Point& p3) {
+  const Point a{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+  const Point b{p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The dot product, exactly.
+constexpr std::int64_t Dot(const Point& a, const Point& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
 // One edge of a face that breaks the closure: run the same way as an earlier face, or run by no
 // face the other way.
 struct EdgeFault {
