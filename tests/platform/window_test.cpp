@@ -444,13 +444,15 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
 
   press("alt+Return");
   EXPECT_TRUE(geometry("1280x1024"));
+  auto titled = [&](const std::string& words) {
+    return WaitUntil([&] {
+      return X({"xdotool", "getwindowname", id}).out.find(words) != std::string::npos;
+    });
+  };
   press("Pause");
-  std::size_t paused = 0;
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::size_t before = frames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return (paused = frames()) == before;
-  }));
+  // Once the title says so, every frame before the pause is in the capture.
+  ASSERT_TRUE(titled("paused"));
+  const std::size_t paused = frames();
   std::this_thread::sleep_for(seconds(1));
   EXPECT_EQ(frames(), paused) << "frames went on while paused";
   const RawFrame shown = ReadRaw(capture).back();
@@ -468,10 +470,7 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
     EXPECT_TRUE(png->pixels == shown.pixels);
     EXPECT_TRUE(png->colours == Widened(shown.palette));
   }
-  EXPECT_TRUE(WaitUntil([&] {
-    return X({"xdotool", "getwindowname", id}).out.find("saved facetor_demo-0001.png") !=
-           std::string::npos;
-  }));
+  EXPECT_TRUE(titled("saved facetor_demo-0001.png"));
 
   press("F11");
   EXPECT_TRUE(geometry("960x720"));
