@@ -11,11 +11,12 @@ namespace {
 EM_JS(void, PageScreenOpen, (), {
   if (Module.facetorScreenOpen) Module.facetorScreenOpen();
 });
-EM_JS(void, PagePresent, (const void* frame, const void* palette), {
-  if (Module.facetorPresent)
-    Module.facetorPresent(HEAPU8.subarray(frame, frame + 64000),
-                          HEAPU8.subarray(palette, palette + 768));
-});
+EM_JS(void, PagePresent, (const void* frame, int frameBytes, const void* palette, int paletteBytes),
+      {
+        if (Module.facetorPresent)
+          Module.facetorPresent(HEAPU8.subarray(frame, frame + frameBytes),
+                                HEAPU8.subarray(palette, palette + paletteBytes));
+      });
 EM_JS(void, PageScreenClose, (), {
   if (Module.facetorScreenClose) Module.facetorScreenClose();
 });
@@ -37,7 +38,8 @@ class CanvasScreen final : public Screen {
   }
 
   void Present(const FrameBytes& frame, const PaletteBytes& palette) override {
-    PagePresent(frame.data(), palette.data());
+    PagePresent(frame.data(), static_cast<int>(frame.size()), palette.data(),
+                static_cast<int>(palette.size()));
   }
 
   // The browser paces the passes (one animation frame runs as many as 70 Hz asks), so a pass
