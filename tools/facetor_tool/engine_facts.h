@@ -61,13 +61,4 @@ inline std::vector<const Showing*> ShowingsFor(bool flatOnly) {
   return chosen;
 }
 
-// The angles an object shows in frame n (from 1) of a spin: each axis steps on and wraps into
-// 1..360 once it passes 360.
-inline std::array<int, 3> AnglesAt(const std::array<int, 3>& spin, long frame) {
-  std::array<int, 3> angles{};
-  for (int k = 0; k < 3; ++k)
-    angles[k] = static_cast<int>((frame * spin[k] - 1) % FramesPerTurn + 1);
-  return angles;
-}
-
 }  // namespace tool

@@ -33,6 +33,13 @@ Vec3i Vec(const std::array<int, 3>& v) {
 
 }  // namespace
 
+std::array<int, 3> AnglesAt(const std::array<int, 3>& spin, long frame) {
+  auto object = std::make_unique<Object3D>();
+  object->spin = Vec(spin);
+  for (long n = 0; n < frame; ++n) AdvanceAngles(*object);
+  return {object->angle.x, object->angle.y, object->angle.z};
+}
+
 Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
                   const std::array<int, 3>& angles) {
   // The engine's own rotation, projection and classification, one point or face at a time in a

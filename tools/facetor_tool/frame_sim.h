@@ -15,6 +15,9 @@ struct Cause {
   std::string text;  // empty when this approximate pass finds nothing
 };
 
+// The angles an object shows in frame n (from 1) of a spin, stepped by the engine itself.
+std::array<int, 3> AnglesAt(const std::array<int, 3>& spin, long frame);
+
 // The first point or face whose value leaves its range in the frame with these angles.
 Cause LikelyCause(const LoadOutcome& file, const Showing& showing,
                   const std::array<int, 3>& angles);
