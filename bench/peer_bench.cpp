@@ -4,6 +4,7 @@
 // same triangles.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -98,8 +99,61 @@ void OursRaster(benchmark::State& state) {
   state.SetLabel(sceneNames[scene]);
 }
 
+// Our fixed cost of a frame: the present and the clear, no triangle painted.
+void OursEmpty(benchmark::State& state) {
+  for (auto _ : state) {
+    PresentBuffer(*backBuffer, videoMemory);
+    ClearBuffer(0, *backBuffer);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The naive peer: every pixel of a triangle's bounding box, clipped to the frame, tested against
+// the triangle's three edges, a Gouraud colour weighted by the pixel's distances to the edges.
+// As anyone first writes a rasterizer; its edge pixels differ from ours.
+void NaiveTriangle(const bench::Triangle& t, bool gouraud, Frame& frame) {
+  const std::int64_t ax = t.x[0], ay = t.y[0], bx = t.x[1], by = t.y[1], cx = t.x[2], cy = t.y[2];
+  const std::int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  if (area == 0) return;
+  const auto x0 = std::max<std::int64_t>(std::min({ax, bx, cx}), 0);
+  const auto x1 = std::min<std::int64_t>(std::max({ax, bx, cx}), FrameWidth - 1);
+  const auto y0 = std::max<std::int64_t>(std::min({ay, by, cy}), 0);
+  const auto y1 = std::min<std::int64_t>(std::max({ay, by, cy}), FrameHeight - 1);
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      const std::int64_t w0 = (bx - x) * (cy - y) - (by - y) * (cx - x);
+      const std::int64_t w1 = (cx - x) * (ay - y) - (cy - y) * (ax - x);
+      const std::int64_t w2 = (ax - x) * (by - y) - (ay - y) * (bx - x);
+      const bool inside =
+          area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
+      if (!inside) continue;
+      frame[static_cast<std::size_t>(y * FrameWidth + x)] =
+          gouraud ? static_cast<std::uint8_t>((w0 * t.c[0] + w1 * t.c[1] + w2 * t.c[2]) / area)
+                  : t.c[0];
+    }
+  }
+}
+
+// The naive peer on the recorded triangles, with the present and the clear of a frame.
+void NaiveRaster(benchmark::State& state) {
+  const auto scene = static_cast<Scene>(state.range(0));
+  const auto& frames = Recorded(scene);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    for (const bench::Pass& pass : frames[k])
+      for (const bench::Triangle& t : pass.triangles) NaiveTriangle(t, pass.gouraud, *backBuffer);
+    PresentBuffer(*backBuffer, videoMemory);
+    ClearBuffer(0, *backBuffer);
+    benchmark::ClobberMemory();
+    k = (k + 1) % frames.size();
+  }
+  state.SetLabel(sceneNames[scene]);
+}
+
 BENCHMARK(OursFrame)->DenseRange(0, SceneCount - 1);
 BENCHMARK(OursRaster)->DenseRange(0, SceneCount - 1);
+BENCHMARK(NaiveRaster)->DenseRange(0, SceneCount - 1);
+BENCHMARK(OursEmpty);
 
 #if FACETOR_BENCH_OSMESA
 
@@ -240,6 +294,21 @@ void MesaRaster(benchmark::State& state) {
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(MesaRaster)->DenseRange(0, SceneCount - 1);
+
+// Mesa's fixed cost of a frame: the clear and the finish, no triangle drawn.
+void MesaEmpty(benchmark::State& state) {
+  Mesa& mesa = TheMesa();
+  if (!mesa.ready) {
+    state.SkipWithError("OSMesa gave no context");
+    return;
+  }
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    benchmark::DoNotOptimize(mesa.buffer.data());
+  }
+}
+BENCHMARK(MesaEmpty);
 
 #endif
 
