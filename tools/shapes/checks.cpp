@@ -6,11 +6,17 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 
 #include "facts/facts.h"
 #include "flavour/flavours.h"
+#include "geometry/angles.h"
+#include "geometry/transform.h"
+#include "object/object.h"
+#include "runtime/caught_stop.h"
 #include "tools/mesh_check/mesh_check.h"
 
 namespace shapes {
@@ -110,45 +116,45 @@ struct Sampled {
   Int difference = 0, product = 0, depthSum = 0;
 };
 
-// Rotates, projects and classifies every face at every step-th angle on each axis, the way
-// the engine does in long double, and records the largest magnitudes met.
-Sampled Sample(const ObjectData& data, const Placement& at, int step) {
-  constexpr long double Pi = 3.14159265358979323846264338327950288L;
+// Rotates and projects the object with the engine's own steps at every step-th angle on each
+// axis, and records the largest magnitudes the classification of its faces meets; nothing when
+// the engine stops.
+std::optional<Sampled> Sample(const ObjectData& data, const Placement& at, int step) {
+  static const bool tablesBuilt = (BuildAngleTables(), true);
+  (void)tablesBuilt;
+  eyeOffset = {0, 0, EyeDistance};
+  auto object = std::make_unique<Object3D>();
+  object->pointCount = static_cast<std::int16_t>(data.points.size());
+  for (std::size_t i = 0; i < data.points.size(); ++i) {
+    const Point& p = data.points[i];
+    object->points[static_cast<int>(i + 1)] = {static_cast<std::int16_t>(p[0]),
+                                               static_cast<std::int16_t>(p[1]),
+                                               static_cast<std::int16_t>(p[2])};
+  }
+  object->position = {static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y),
+                      static_cast<std::int16_t>(at.z)};
   Sampled worst;
-  std::vector<IVec> rotated(data.points.size());
-  std::vector<std::pair<Int, Int>> screen(data.points.size());
-  auto round = [](long double v) { return static_cast<Int>(std::rintl(v)); };
   for (int ax = 0; ax <= 360; ax += step) {
     for (int ay = 0; ay <= 360; ay += step) {
       for (int az = 0; az <= 360; az += step) {
-        long double sx = std::sin(ax * Pi / 180), cx = std::cos(ax * Pi / 180);
-        long double sy = std::sin(ay * Pi / 180), cy = std::cos(ay * Pi / 180);
-        long double sz = std::sin(az * Pi / 180), cz = std::cos(az * Pi / 180);
-        long double m[3][3] = {{cy * cz, cy * sz, -sy},
-                               {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy},
-                               {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy}};
-        for (std::size_t i = 0; i < data.points.size(); ++i) {
-          const Point& p = data.points[i];
-          IVec r{round(at.x + p[0] * m[0][0] + p[1] * m[0][1] + p[2] * m[0][2]),
-                 round(at.y + p[0] * m[1][0] + p[1] * m[1][1] + p[2] * m[1][2]),
-                 round(at.z + p[0] * m[2][0] + p[1] * m[2][1] + p[2] * m[2][2])};
-          rotated[i] = r;
-          long double d = r.z + EyeDistance;
-          screen[i] = {ScreenCentreX + round(r.x * FocalLength / d),
-                       ScreenCentreY + round(-r.y * FocalLength / d)};
-        }
+        object->angle = {static_cast<std::int16_t>(ax), static_cast<std::int16_t>(ay),
+                         static_cast<std::int16_t>(az)};
+        if (StopOf([&] {
+              TransformObject(*object);
+              ProjectObject(*object);
+            }).code != -1)
+          return std::nullopt;
         for (const auto& f : data.faces) {
-          auto [x1, y1] = screen[f[0] - 1];
-          auto [x2, y2] = screen[f[1] - 1];
-          auto [x3, y3] = screen[f[2] - 1];
-          Int a = y1 - y2, b = x3 - x2, c = x1 - x2, d = y3 - y2;
+          const ScreenPoint p1 = object->screen[f[0]], p2 = object->screen[f[1]],
+                            p3 = object->screen[f[2]];
+          const Int a = p1.y - p2.y, b = p3.x - p2.x, c = p1.x - p2.x, d = p3.y - p2.y;
           worst.difference =
               std::max({worst.difference, std::abs(a), std::abs(b), std::abs(c), std::abs(d)});
           worst.product =
               std::max({worst.product, std::abs(a * b), std::abs(c * d), std::abs(a * b - c * d)});
           worst.depthSum =
-              std::max(worst.depthSum,
-                       std::abs(rotated[f[0] - 1].z + rotated[f[1] - 1].z + rotated[f[2] - 1].z));
+              std::max(worst.depthSum, std::abs(Int{object->rotated[f[0]].z} +
+                                                object->rotated[f[1]].z + object->rotated[f[2]].z));
         }
       }
     }
@@ -257,7 +263,13 @@ void CheckLimits(const ObjectData& data, int sampleStep, Report& report) {
     line << "  " << at.name << ": nearest eye distance " << nearest << ", stretch " << stretch
          << ", back-face products bounded by " << static_cast<long>(boundWorst);
     if (sampleStep > 0) {
-      Sampled sampled = Sample(data, at, sampleStep);
+      const std::optional<Sampled> found = Sample(data, at, sampleStep);
+      if (!found) {
+        fail(std::string("the engine stops at a sampled angle at the ") + at.name + " place");
+        report.notes.push_back(line.str());
+        continue;
+      }
+      const Sampled& sampled = *found;
       if (sampled.product > Int16Max || sampled.depthSum > Int16Max)
         fail(std::string("sampled rotation overflows at the ") + at.name + " place");
       line << " (sampled every " << sampleStep << " degrees: differences " << sampled.difference
