@@ -11,6 +11,7 @@
 #include "runtime/stop.h"
 
 Vec3i eyeOffset;
+bool roundInDouble = FACETOR_EXACT_DOUBLE;
 
 namespace {
 
@@ -66,7 +67,7 @@ inline void RotateDirection(const Rotation& m, const Vec3i& n, Vec3i& into) {
 inline std::int32_t RoundedQuotient(std::int32_t n, std::int16_t d) {
 #if FACETOR_EXACT_DOUBLE
   std::int32_t rounded = 0;
-  if (QuotientInDouble(n, d, rounded)) [[likely]]
+  if (roundInDouble && QuotientInDouble(n, d, rounded)) [[likely]]
     return rounded;
 #endif
   return Round(n / static_cast<Extended>(d));
@@ -118,7 +119,7 @@ void TransformObject(Object3D& object) {
     const Vec3i& p = object.points[i];
     Vec3i& r = object.rotated[i];
 #if FACETOR_EXACT_DOUBLE
-    if (RotateInDouble(fast, q, p, r)) [[likely]]
+    if (roundInDouble && RotateInDouble(fast, q, p, r)) [[likely]]
       continue;
 #endif
     RotatePoint(m, q, p, r);
@@ -128,7 +129,7 @@ void TransformObject(Object3D& object) {
   for (int f = 1; f <= faceCount; ++f) {
     Face& face = object.faces[f];
 #if FACETOR_EXACT_DOUBLE
-    if (RotateInDouble(fast, none, face.normal, face.rotatedNormal)) [[likely]]
+    if (roundInDouble && RotateInDouble(fast, none, face.normal, face.rotatedNormal)) [[likely]]
       continue;
 #endif
     RotateDirection(m, face.normal, face.rotatedNormal);
@@ -137,8 +138,8 @@ void TransformObject(Object3D& object) {
 #if FACETOR_VERTEX_NORMALS
   for (int i = 1; i <= pointCount; ++i) {
 #if FACETOR_EXACT_DOUBLE
-    if (RotateInDouble(fast, none, object.vertexNormals[i], object.rotatedVertexNormals[i]))
-        [[likely]]
+    if (roundInDouble && RotateInDouble(fast, none, object.vertexNormals[i],
+                                        object.rotatedVertexNormals[i])) [[likely]]
       continue;
 #endif
     RotateDirection(m, object.vertexNormals[i], object.rotatedVertexNormals[i]);

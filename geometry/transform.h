@@ -6,6 +6,11 @@
 // Added to every rotated point before the perspective division; only z is used.
 extern Vec3i eyeOffset;
 
+// Whether the rotation and the projection round in double where that is proven to give the
+// extended result (on by default, where double is evaluated as double); off computes every value
+// in Extended, the reference that tests and fuzzing compare with.
+extern bool roundInDouble;
+
 // Rotates the points (adding the position), the face normals and the vertex normals.
 void TransformObject(Object3D& object);
 

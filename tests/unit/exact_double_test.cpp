@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include "geometry/angles.h"
 #include "geometry/exact_double.h"
+#include "geometry/transform.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
 
@@ -145,6 +148,52 @@ TEST(ExactDoubleTest, ProjectedQuotientsRoundAsInExtended) {
     ASSERT_EQ(rounded, expected) << numerator << " / " << d;
   }
   EXPECT_GT(declined, Cases / 8);
+}
+
+// Whole objects: random points, normals, angles and positions turned and projected once rounding
+// in double and once in Extended alone write the same values.
+TEST(ExactDoubleTest, TheRotationAndProjectionWriteWhatExtendedAloneWrites) {
+  BuildAngleTables();
+  eyeOffset = {0, 0, 300};
+  std::mt19937_64 random(93);
+  std::uniform_int_distribution<int> coordinate(-250, 250), normal(-32, 32), angle(0, 360);
+  auto object = std::make_unique<Object3D>();
+  for (int n = 0; n < 200; ++n) {
+    *object = Object3D{};
+    object->angle = {static_cast<std::int16_t>(angle(random)),
+                     static_cast<std::int16_t>(angle(random)),
+                     static_cast<std::int16_t>(angle(random))};
+    object->position = {static_cast<std::int16_t>(coordinate(random)),
+                        static_cast<std::int16_t>(coordinate(random)),
+                        static_cast<std::int16_t>(coordinate(random) + 600)};
+    const auto point = [&] {
+      return Vec3i{static_cast<std::int16_t>(coordinate(random)),
+                   static_cast<std::int16_t>(coordinate(random)),
+                   static_cast<std::int16_t>(coordinate(random))};
+    };
+    const auto direction = [&] {
+      return Vec3i{static_cast<std::int16_t>(normal(random)),
+                   static_cast<std::int16_t>(normal(random)),
+                   static_cast<std::int16_t>(normal(random))};
+    };
+    object->pointCount = MaxPoints;
+    for (int i = 1; i <= MaxPoints; ++i) {
+      object->points[i] = point();
+#if FACETOR_VERTEX_NORMALS
+      object->vertexNormals[i] = direction();
+#endif
+    }
+    object->faceCount = MaxFaces;
+    for (int f = 1; f <= MaxFaces; ++f) object->faces[f].normal = direction();
+    auto extended = std::make_unique<Object3D>(*object);
+    TransformObject(*object);
+    ProjectObject(*object);
+    roundInDouble = false;
+    TransformObject(*extended);
+    ProjectObject(*extended);
+    roundInDouble = true;
+    ASSERT_EQ(std::memcmp(object.get(), extended.get(), sizeof(Object3D)), 0) << "object " << n;
+  }
 }
 
 }  // namespace
