@@ -6,23 +6,15 @@
 #include <utility>
 
 #include "runtime/stop.h"
+#include "runtime/wide.h"
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint64_t TopBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t AllOnes = ~std::uint64_t{0};
 
 // An invalid floating-point operation: an infinity, a NaN, a root of a negative number.
 constexpr int InvalidFloatingPointOperation = 207;
-
-// The number of significant bits of a nonzero 128-bit value.
-int BitLength(Wide value) {
-  const auto high = static_cast<std::uint64_t>(value >> 64);
-  if (high != 0) return 128 - std::countl_zero(high);
-  return 64 - std::countl_zero(static_cast<std::uint64_t>(value));
-}
 
 // The one rounding step of every operation: ±magnitude × 2^exponent, with magnitude the exact
 // result or the exact result's leading bits with a 1 or-ed into bit 0 when anything nonzero
@@ -33,12 +25,12 @@ SoftExtended RoundToNearestEven(bool negative, std::int64_t exponent, Wide magni
   std::int64_t leading = exponent + length - 1;  // the exponent of the leading bit
   std::uint64_t significand;
   if (length <= 64) {
-    significand = static_cast<std::uint64_t>(magnitude) << (64 - length);
+    significand = magnitude.low << (64 - length);
   } else {
     const int cut = length - 64;
-    significand = static_cast<std::uint64_t>(magnitude >> cut);
-    const Wide rest = magnitude & ((Wide{1} << cut) - 1);
-    const Wide half = Wide{1} << (cut - 1);
+    significand = (magnitude >> cut).low;
+    const Wide rest = magnitude & (WideBit(cut) - ToWide(1));
+    const Wide half = WideBit(cut - 1);
     if (rest > half || (rest == half && (significand & 1) != 0)) {
       if (++significand == 0) {  // carried out of the top: the next power of two
         significand = TopBit;
@@ -66,12 +58,12 @@ bool MagnitudeBelow(SoftExtended a, SoftExtended b) {
 // square root gives the first 50-odd bits, one Newton step the rest, and exact integer checks
 // settle the last unit, so the result does not depend on the target's floating point.
 std::uint64_t IntegerSquareRoot(Wide n) {
-  const double estimate = std::sqrt(static_cast<double>(n));
+  const double estimate = std::sqrt(ToDouble(n));
   std::uint64_t root = estimate >= 0x1p64 ? AllOnes : static_cast<std::uint64_t>(estimate);
-  const Wide newton = (Wide{root} + n / root) / 2;
-  root = newton > AllOnes ? AllOnes : static_cast<std::uint64_t>(newton);
-  while (Wide{root} * root > n) --root;
-  while (root != AllOnes && Wide{root + 1} * (root + 1) <= n) ++root;
+  const Wide newton = (ToWide(root) + Divide(n, root).quotient) >> 1;
+  root = newton.high != 0 ? AllOnes : newton.low;
+  while (Multiply(root, root) > n) --root;
+  while (root != AllOnes && Multiply(root + 1, root + 1) <= n) ++root;
   return root;
 }
 
@@ -150,16 +142,17 @@ SoftExtended operator+(SoftExtended a, SoftExtended b) {
   if (MagnitudeBelow(a, b)) std::swap(a, b);
   // The larger significand sits 62 places up, leaving room for the carry of a sum and below
   // it guard bits for the smaller one's shifted-out part, whose remains go into the sticky bit.
-  const Wide large = Wide{a.Significand()} << 62;
-  const Wide small = Wide{b.Significand()} << 62;
+  const Wide large = ToWide(a.Significand()) << 62;
+  const Wide small = ToWide(b.Significand()) << 62;
   const std::int64_t distance = std::int64_t{a.Exponent()} - b.Exponent();
-  Wide aligned = 1;
+  Wide aligned = ToWide(1);
   if (distance < 127) {
-    aligned = small >> distance;
-    if ((aligned << distance) != small) aligned |= 1;
+    const int places = static_cast<int>(distance);
+    aligned = small >> places;
+    if ((aligned << places) != small) aligned.low |= 1;
   }
   const Wide magnitude = a.IsNegative() == b.IsNegative() ? large + aligned : large - aligned;
-  if (magnitude == 0) return SoftExtended();  // an exact cancellation gives +0
+  if (magnitude == Wide{}) return SoftExtended();  // an exact cancellation gives +0
   return RoundToNearestEven(a.IsNegative(), LastBitExponent(a) - 62, magnitude);
 }
 
@@ -171,7 +164,7 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
   const bool negative = a.IsNegative() != b.IsNegative();
   if (a.IsZero() || b.IsZero()) return SoftExtended::FromSignificand(0, 0, negative);
   return RoundToNearestEven(negative, LastBitExponent(a) + LastBitExponent(b),
-                            Wide{a.Significand()} * b.Significand());
+                            Multiply(a.Significand(), b.Significand()));
 }
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
@@ -180,13 +173,11 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (a.IsZero()) return SoftExtended::FromSignificand(0, 0, negative);
   // Long division in two 64-bit steps: 2^63 a / b has 63 or 64 bits, the remainder's next 64
   // bits follow, and whatever is left sets the sticky bit.
-  const Wide numerator = Wide{a.Significand()} << 63;
   const std::uint64_t divisor = b.Significand();
-  const Wide high = numerator / divisor;
-  const Wide remainder = numerator % divisor;
-  const Wide low = (remainder << 64) / divisor;
-  const bool inexact = (remainder << 64) % divisor != 0;
-  const Wide quotient = (high << 64) | low | (inexact ? 1 : 0);
+  const WideQuotient high = DivideNarrow(ToWide(a.Significand()) << 63, divisor);
+  const WideQuotient low = DivideNarrow({high.remainder, 0}, divisor);
+  const bool inexact = low.remainder != 0;
+  const Wide quotient{high.quotient.low, low.quotient.low | (inexact ? 1 : 0)};
   return RoundToNearestEven(negative, std::int64_t{a.Exponent()} - b.Exponent() - 127, quotient);
 }
 
@@ -199,10 +190,10 @@ SoftExtended Sqrt(SoftExtended x) {
   // up exactly when n - r^2 > r, i.e. when n lies at or above (r + 1/2)^2.
   const std::int64_t power = LastBitExponent(x);
   const int shift = (power & 1) != 0 ? 63 : 64;
-  const Wide n = Wide{x.Significand()} << shift;
+  const Wide n = ToWide(x.Significand()) << shift;
   std::uint64_t root = IntegerSquareRoot(n);
   std::int64_t exponent = (power - shift) / 2;
-  if (n - Wide{root} * root > root) {
+  if (n - Multiply(root, root) > ToWide(root)) {
     if (++root == 0) {
       root = TopBit;
       ++exponent;

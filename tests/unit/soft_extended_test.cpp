@@ -12,8 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "runtime/soft_extended.h"
 #include "runtime/caught_stop.h"
+#include "runtime/soft_extended.h"
+#include "runtime/wide.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define HAVE_X87 1
@@ -217,9 +218,9 @@ Case ExactQuotient(Rng& rng) {
 Case NearTieQuotient(Rng& rng) {
   const std::uint64_t r = Significand(rng);  // stands for 2r + 1
   const std::uint64_t b = WithBits(rng, rng.Between(1, 63));
-  const unsigned __int128 product = ((static_cast<unsigned __int128>(r) << 1) | 1) * b;
-  const int length = 128 - std::countl_zero(static_cast<std::uint64_t>(product >> 64));
-  const auto a = static_cast<std::uint64_t>(product >> (length - 64)) + rng.Between(0, 1);
+  const Wide product = (Multiply(r, b) << 1) + ToWide(b);
+  const int length = BitLength(product);
+  const auto a = (product >> (length - 64)).low + rng.Between(0, 1);
   const int ea = rng.Between(-Spread, Spread), eb = rng.Between(-Spread, Spread);
   return {Op::Divide, X::FromSignificand(a == 0 ? Top : a, ea, rng.Coin()),
           X::FromSignificand(b, eb, rng.Coin())};
@@ -243,9 +244,9 @@ Case NearSquare(Rng& rng) {
 // Squares of 64-bit roots, cut to 64 bits and nudged by a unit.
 Case CutSquare(Rng& rng) {
   const std::uint64_t r = Significand(rng);
-  const unsigned __int128 square = static_cast<unsigned __int128>(r) * r;
-  const int length = 128 - std::countl_zero(static_cast<std::uint64_t>(square >> 64));
-  const auto n = static_cast<std::uint64_t>(square >> (length - 64)) + rng.Between(-1, 1);
+  const Wide square = Multiply(r, r);
+  const int length = BitLength(square);
+  const auto n = (square >> (length - 64)).low + rng.Between(-1, 1);
   return {Op::SquareRoot, X::FromSignificand(n | Top, rng.Between(-Spread, Spread)), X()};
 }
 
@@ -329,8 +330,10 @@ std::uint64_t SoftTableFingerprint() {
 TEST(SoftExtendedTest, ConstantsAreExactAndCompileTime) {
   constexpr X pi = X::FromSignificand(0xC90FDAA22168C235, -62);
   static_assert(pi.Exponent() == 1 && pi.Significand() == 0xC90FDAA22168C235);
+#if LDBL_MANT_DIG >= 64  // a long double literal holds all 64 bits (not on armhf)
   constexpr X fromLiteral{0xC90FDAA22168C235p-62L};
   static_assert(fromLiteral == pi);
+#endif
   static_assert(X(0x1p-63L) == X::FromSignificand(1, -63));
   static_assert(X(-0.5) == X::FromSignificand(1, -1, true));
   static_assert(X(INT64_MIN) == X::FromSignificand(Top, 0, true));

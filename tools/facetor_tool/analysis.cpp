@@ -304,7 +304,7 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
   }
 
   if (!wholeMesh || !closure.Closed() || solid.empty()) return;
-  const __int128 volume6 = closure.volume6;
+  const mesh_check::Volume6 volume6 = closure.volume6;
   if (volume6 < 0) {
     collect.Add(Severity::Warning, file.facesHeaderLine, "orientation",
                 "the faces run anticlockwise seen from outside (the enclosed volume comes out "

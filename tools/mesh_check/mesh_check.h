@@ -28,6 +28,34 @@ constexpr std::int64_t Dot(const Point& a, const Point& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// Six times an enclosed volume, exactly, for any number of faces, as high × 2^48 + low with low
+// in 0..2^48 - 1: each face adds a term below 2^48 in magnitude, so neither half overflows, and no
+// 128-bit integer type is needed (armhf and i686 have none).
+struct Volume6 {
+  static constexpr int LowBits = 48;
+  std::int64_t high = 0;
+  std::int64_t low = 0;
+
+  constexpr Volume6() = default;
+  constexpr Volume6(std::int64_t value) { Add(value); }  // NOLINT: compared with integers
+
+  // Adds a term of magnitude below 2^62.
+  constexpr void Add(std::int64_t term) {
+    low += term;
+    high += low >> LowBits;  // an arithmetic shift: the floor of the quotient by 2^48
+    low &= (std::int64_t{1} << LowBits) - 1;
+  }
+
+  constexpr Volume6 operator-() const {
+    Volume6 negated(-low);
+    negated.high -= high;
+    return negated;
+  }
+
+  // The halves compare high first, which is the order of the values.
+  friend constexpr auto operator<=>(const Volume6&, const Volume6&) = default;
+};
+
 // One edge of a face that breaks the closure: run the same way as an earlier face, or run by no
 // face the other way.
 struct EdgeFault {
@@ -41,7 +69,7 @@ struct EdgeFault {
 struct Closure {
   std::vector<EdgeFault> faults;
   std::vector<std::int32_t> unusedPoints;  // the numbers of the points no face names
-  __int128 volume6 = 0;                    // six times the enclosed volume: > 0 when clockwise
+  Volume6 volume6;                         // six times the enclosed volume: > 0 when clockwise
 
   // Closed and wound one way throughout.
   bool Closed() const { return faults.empty(); }
