@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 std::string ProgramPath(const std::string& name) {
@@ -27,6 +28,18 @@ struct MadeDirectories {
 
 MadeDirectories made;
 
+// The words that run a program of ours: FACETOR_PROGRAM_LAUNCHER, split at blanks, before the
+// program's path when it is set, so the same tests run a cross-built program under qemu-user or
+// the WebAssembly module under node (web/node/facetor.mjs).
+std::vector<std::string> LaunchWords(const std::string& path) {
+  std::vector<std::string> words;
+  const char* setting = std::getenv("FACETOR_PROGRAM_LAUNCHER");
+  std::istringstream launcher(setting != nullptr ? setting : "");
+  for (std::string word; launcher >> word;) words.push_back(word);
+  words.push_back(path);
+  return words;
+}
+
 }  // namespace
 
 std::string TempDirectory() {
@@ -39,8 +52,7 @@ std::string TempDirectory() {
 RunResult RunProgram(const RunRequest& request) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  std::string path = ProgramPath(request.program);
-  std::vector<std::string> words{path};
+  std::vector<std::string> words = LaunchWords(ProgramPath(request.program));
   words.insert(words.end(), request.arguments.begin(), request.arguments.end());
   std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
   if (const char* sanitizer = std::getenv("ASAN_OPTIONS"))
@@ -61,7 +73,8 @@ RunResult RunProgram(const RunRequest& request) {
     argv.push_back(nullptr);
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    execve(path.c_str(), argv.data(), envp.data());
+    // The launcher is found on this process's PATH when its name has no slash.
+    execvpe(words[0].c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
