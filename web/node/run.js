@@ -45,6 +45,42 @@ function inputReadable() {
   }
 }
 
+// The module's file system drops O_NONBLOCK, with which the loader opens an object file so that
+// a FIFO nobody writes into does not keep it waiting, and reads every file at a position, which
+// a FIFO has not: a FIFO is opened non-blocking here and read from where it stands, waiting for
+// its data as a blocking read would.
+const fifos = new Set();
+const openSync = fs.openSync;
+fs.openSync = (file, flags, mode) => {
+  let fifo = false;
+  try {
+    fifo = fs.statSync(file).isFIFO();
+  } catch {
+    // Opening it reports the error.
+  }
+  const fd = openSync(file, fifo ? flags | fs.constants.O_NONBLOCK : flags, mode);
+  if (fifo) fifos.add(fd);
+  return fd;
+};
+const closeSync = fs.closeSync;
+fs.closeSync = (fd) => {
+  fifos.delete(fd);
+  return closeSync(fd);
+};
+const readSync = fs.readSync;
+const pause = new Int32Array(new SharedArrayBuffer(4));
+fs.readSync = (fd, buffer, offset, length, position) => {
+  if (!fifos.has(fd)) return readSync(fd, buffer, offset, length, position);
+  for (;;) {
+    try {
+      return readSync(fd, buffer, offset, length, null);
+    } catch (error) {
+      if (error.code !== 'EAGAIN') throw error;
+      Atomics.wait(pause, 0, 0, 1);  // a writer is there, its data not yet
+    }
+  }
+};
+
 require(path.join(__dirname, `${name}.js`))({
   arguments: args,
   thisProgram: program,
