@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support.h"
+#include "facts/facts.h"
 #include "geometry/render.h"
 
 #if FACETOR_BENCH_OSMESA
@@ -260,7 +261,7 @@ double Agreement(Scene scene) {
       const GLubyte* rgba = &mesa.buffer[static_cast<std::size_t>(p) * 4];
       int index = -1;
       if (rgba[0] == 255 && rgba[1] == 0 && rgba[2] == 255) index = 255;
-      for (int c = 0; c <= 32 && index < 0; ++c)
+      for (int c = 0; c <= MaxShade && index < 0; ++c)
         if (rgba[0] == platform::Widen(palette[c * 3]) &&
             rgba[1] == platform::Widen(palette[c * 3 + 1]) &&
             rgba[2] == platform::Widen(palette[c * 3 + 2]))

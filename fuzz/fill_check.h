@@ -44,12 +44,12 @@ inline std::int16_t Coordinate(std::int16_t raw, bool near, int extent) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw) % band - extent / 2);
 }
 
-// Whether every difference of two of the values lies within -32767..32767, where the fills'
+// Whether every difference of two of the values lies within -INT16_MAX..INT16_MAX, where the fills'
 // arithmetic is exact.
 inline bool WithinLimits(int a, int b, int c) {
   const int lo = std::min({a, b, c});
   const int hi = std::max({a, b, c});
-  return hi - lo <= 32767;
+  return hi - lo <= INT16_MAX;
 }
 
 // The bounding rows and columns of what was painted (anything but the background).
