@@ -14,23 +14,14 @@
 #include "geometry/transform.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
+#include "tests/support/build_kind.h"
 
 #if FACETOR_EXACT_DOUBLE
 
 namespace {
 
 // Fewer cases where the sanitizers slow every step down.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-constexpr int Cases = 1'000'000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int Cases = 1'000'000;
-#else
-constexpr int Cases = 10'000'000;
-#endif
-#else
-constexpr int Cases = 10'000'000;
-#endif
+constexpr int Cases = Sanitized ? 1'000'000 : 10'000'000;
 
 // A 16-bit value, often one at the edges of the range.
 std::int16_t AnyInt16(std::mt19937_64& random) {

@@ -7,10 +7,11 @@
 #include <random>
 
 #include "runtime/array.h"
+#include "runtime/caught_stop.h"
 #include "runtime/checked.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
-#include "runtime/caught_stop.h"
+#include "tests/support/build_kind.h"
 
 TEST(RealTest, StoresRoundByTheFirstBitCutOff) {
   const Extended one = 1;
@@ -59,17 +60,7 @@ Extended X87(std::uint64_t significand, int exponent, bool negative) {
 // ones (which carries into the next exponent) or none; the store must give the plain result's
 // bits for every one of them.
 TEST(RealTest, StoresGiveThePlainRoundingsBits) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-  constexpr int Cases = 1'000'000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-  constexpr int Cases = 1'000'000;
-#else
-  constexpr int Cases = 10'000'000;
-#endif
-#else
-  constexpr int Cases = 10'000'000;
-#endif
+  constexpr int Cases = Sanitized ? 1'000'000 : 10'000'000;
   constexpr std::uint64_t Top = std::uint64_t{1} << 63;
   constexpr std::uint64_t Cut = (std::uint64_t{1} << 24) - 1;
   constexpr std::uint64_t Tie = std::uint64_t{1} << 23;

@@ -15,6 +15,7 @@
 #include "runtime/caught_stop.h"
 #include "runtime/soft_extended.h"
 #include "runtime/wide.h"
+#include "tests/support/build_kind.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define HAVE_X87 1
@@ -513,17 +514,7 @@ TEST(SoftExtendedEngineTest, AngleTablesMatchTheFingerprint) {
 #if HAVE_X87
 
 // Sanitized and unoptimised builds run a twentieth of the random operations.
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr int Scale = 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int Scale = 20;
-#else
-constexpr int Scale = 1;
-#endif
-#else
-constexpr int Scale = 1;
-#endif
+constexpr int Scale = Sanitized || !Optimised ? 20 : 1;
 
 namespace {
 
