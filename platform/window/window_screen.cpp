@@ -103,6 +103,7 @@ class WindowScreen final : public Screen {
 
   // Closes the window and SDL's video.
   ~WindowScreen() override {
+    ExpectX11Closing();
     presenter_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -118,13 +119,16 @@ class WindowScreen final : public Screen {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A user's own SDL_VIDEODRIVER wins over this; the check after the start catches it.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, RealDrivers().c_str());
+    // SDL's X11 driver puts back the error handler it found at its start before its last
+    // requests' errors arrive, as it closes: that must be ours, not Xlib's exit(1).
+    WatchX11Display();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure("no display server");
     videoStarted_ = true;
     if (!IsRealDriver(SDL_GetCurrentVideoDriver()))
       return std::string("SDL chose its ") + SDL_GetCurrentVideoDriver() +
              " video driver, which shows no window";
-    const bool x11 = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
-    if (x11) WatchX11Display();
+    // SDL's driver sets a handler of its own at its start, which hands errors to the one it found.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") WatchX11Display();
 
     // Mesa's software OpenGL would spend a core's worth of threads on scaling one small picture.
     Presenting presenting = options_.presenting;
