@@ -137,8 +137,11 @@ class WindowScreen final : public Screen {
 
     int width = 0, height = 0;
     ChooseWindowSize(options_.aspect, width, height);
+    // Hidden until it can be drawn into: SDL's OpenGL renderer replaces the window by one of its
+    // own kind, which the user would see open, vanish and open again.
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               width, height,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return SdlFailure("cannot open a window");
     const PictureStyle style{options_.aspect, options_.scaling};
     auto presenter = presenting == Presenting::Surface ? OpenSurfacePresenter(window_, style)
@@ -149,6 +152,7 @@ class WindowScreen final : public Screen {
       presenter = OpenRendererPresenter(window_, style);
     if (auto* reason = std::get_if<std::string>(&presenter)) return *reason;
     presenter_ = std::move(std::get<std::unique_ptr<Presenter>>(presenter));
+    SDL_ShowWindow(window_);
     SDL_StopTextInput();
     Note("F11 or Alt+Enter fullscreen, F12 screenshot, Pause pauses, other keys end", KeysNoteTime);
     return {};

@@ -216,11 +216,13 @@ class WindowTest : public ::testing::Test {
            ReadWholeFile(output);
   }
 
-  // The id of the window titled title (and maybe a note after it), once it is there.
+  // The id of the window titled title (and maybe a note after it), once it is on the screen: the
+  // program opens it hidden, and SDL may replace it by another before it is shown.
   std::string FindWindow(const std::string& title) const {
     std::string id;
     WaitUntil([&] {
-      CommandResult found = X({"xdotool", "search", "--name", "^" + title + "( - .*)?$"});
+      CommandResult found =
+          X({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "( - .*)?$"});
       std::istringstream(found.out) >> id;
       return !id.empty();
     });
