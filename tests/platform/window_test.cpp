@@ -20,6 +20,8 @@
 
 #include "facts/facts.h"
 #include "platform/fit.h"
+#include "platform/lost.h"
+#include "platform/window/x11_loss.h"
 #include "tests/platform/decode.h"
 #include "tests/platform/probe_pattern.h"
 #include "tests/platform/processes.h"
@@ -509,6 +511,26 @@ TEST_F(WindowTest, FailedScreenshotIsANoteAndClosingEndsAPause) {
   ASSERT_TRUE(CloseWindow(id));
   EXPECT_EQ(program.Wait(seconds(20)), 0);
   EXPECT_EQ(ReadWholeFile(output), "probe done\n");
+}
+
+// An X error against the window is a lost display while the window is open, and none once it is
+// being closed: SDL's last requests about a window on its way out may fail harmlessly.
+TEST_F(WindowTest, XErrorIsALostDisplayOnlyUntilTheWindowCloses) {
+  EXPECT_EXIT(
+      {
+        platform::WatchX11Display();
+        SendToDestroyedWindow(display_);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(platform::DisplayLostExit),
+      "the display was lost \\(the window was destroyed\\)");
+  EXPECT_EXIT(
+      {
+        platform::WatchX11Display();
+        platform::ExpectX11Closing();
+        std::_Exit(SendToDestroyedWindow(display_) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A display that goes away under a running program: the server dies, the client is killed as

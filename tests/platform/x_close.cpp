@@ -17,3 +17,18 @@ bool AskWindowToClose(const std::string& display, unsigned long window) {
   XCloseDisplay(server);
   return sent;
 }
+
+bool SendToDestroyedWindow(const std::string& display) {
+  Display* server = XOpenDisplay(display.c_str());
+  if (server == nullptr) return false;
+  const Window window = XCreateSimpleWindow(server, DefaultRootWindow(server), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(server, window);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 8;
+  XSendEvent(server, window, False, NoEventMask, &event);
+  XSync(server, False);
+  XCloseDisplay(server);
+  return true;
+}
