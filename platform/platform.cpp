@@ -84,8 +84,10 @@ void Start(std::string_view programName) {
   if (auto* reason = std::get_if<std::string>(&options)) Refuse(*reason);
   session.options = std::get<Options>(options);
   if (!session.options.capture.empty()) {
-    // A capture pipe whose reader has gone is a failed write to tell of, not a silent death.
+    // A capture pipe whose reader has gone, or a capture beyond the file-size limit
+    // (`ulimit -f`), is a failed write to tell of, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     auto recorder = OpenRecorder(session.options.capture);
     if (auto* reason = std::get_if<std::string>(&recorder)) Refuse(*reason);
     session.recorder = std::move(std::get<std::unique_ptr<Recorder>>(recorder));

@@ -24,8 +24,10 @@ namespace {
 
 constexpr int CaptureFailed = 74;
 
-// A file-size limit on everything started while it lives, with SIGXFSZ ignored, so that a write
-// beyond it fails with EFBIG as a write onto a full disk fails with ENOSPC.
+// A file-size limit on everything started while it lives, as `ulimit -f` sets it in a shell:
+// SIGXFSZ at its default, which kills a program that does not ignore it at the first write
+// beyond the limit. The programs ignore it with a capture, so that the write fails with EFBIG
+// as a write onto a full disk fails with ENOSPC.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -33,7 +35,7 @@ class FileSizeLimit {
     rlimit limit = saved_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    previous_ = std::signal(SIGXFSZ, SIG_DFL);
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &saved_);
