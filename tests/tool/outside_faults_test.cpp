@@ -1,8 +1,11 @@
 // facetor_tool against what the world hands it: streams and devices as input, outputs that are
 // the input or not files at all, broken numbers, and writes that must never destroy a file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,29 @@ TEST(ToolOutsideFaultsTest, ConvertReplacesOutWholeFromItsOwnFolderKeepingItsPer
   ASSERT_EQ(stat(out.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   // Nothing is left beside it: the temporary file was renamed into place.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().string());
+  EXPECT_EQ(names, std::vector<std::string>{out});
+}
+
+// A file-size limit as `ulimit -f` sets it, SIGXFSZ at its default: an OUT beyond it is a
+// file that cannot be written, said in one line, not a death by the signal, and OUT stays.
+TEST(ToolOutsideFaultsTest, AFileSizeLimitIsAFileThatCannotBeWritten) {
+  const std::string in = WriteTempFile(TetrahedronObj(), "tetra.obj");
+  const std::string folder = TempDirectory();
+  const std::string out = WriteFileIn(folder, "out.xyz", "old content");
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const auto previous = std::signal(SIGXFSZ, SIG_DFL);
+  const RunResult result = Tool({"convert", "--no-run", in, out});
+  std::signal(SIGXFSZ, previous);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result.exitCode, 1);  // not 153, a silent death by SIGXFSZ
+  EXPECT_EQ(result.err, "facetor_tool convert: cannot write " + out + ": File too large\n");
+  EXPECT_EQ(ReadFileBytes(out), "old content");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().string());
   EXPECT_EQ(names, std::vector<std::string>{out});

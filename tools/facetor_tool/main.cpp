@@ -1,4 +1,5 @@
 // facetor_tool: brings meshes into object files and checks object files before they run.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,9 @@
 
 int main(int argc, char** argv) {
   using namespace tool;
+  // A write beyond the file-size limit (`ulimit -f`) is a file that cannot be written, told
+  // with its cause, not a silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (words.empty()) {
     const std::string help = HelpText("");
