@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/terminal/escapes.h"
+
 namespace platform {
 
 namespace {
@@ -32,17 +34,6 @@ int Digits(std::uint32_t value) {
     ++count;
   }
   return count;
-}
-
-// Appends value in decimal, without going through a formatter.
-void AppendNumber(std::string& out, std::uint32_t value) {
-  std::array<char, 10> digits;
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) out.push_back(digits[--count]);
 }
 
 // Appends a control sequence with one count, left out where it is the default of 1.
@@ -166,13 +157,7 @@ void CellWriter::AppendMove(int row, int column, State& state, std::string& out)
     }
   }
   if (absolute) {
-    out += "\x1b[";
-    AppendNumber(out, static_cast<std::uint32_t>(row + 1));
-    if (column > 0) {
-      out.push_back(';');
-      AppendNumber(out, static_cast<std::uint32_t>(column + 1));
-    }
-    out.push_back('H');
+    AppendCursorTo(out, row, column);
   } else {
     if (row > state.row) AppendCsi(out, row - state.row, 'B');
     if (row < state.row) AppendCsi(out, state.row - row, 'A');

@@ -4,31 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "platform/terminal/escapes.h"
+
 namespace platform {
-
-namespace {
-
-// Appends value in decimal, without going through a formatter.
-void AppendNumber(std::string& out, int value) {
-  std::array<char, 12> digits;
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
-// The cursor to 0-based row and column.
-void AppendCursorMove(std::string& out, int row, int column) {
-  out += "\x1b[";
-  AppendNumber(out, row + 1);
-  out.push_back(';');
-  AppendNumber(out, column + 1);
-  out.push_back('H');
-}
-
-}  // namespace
 
 struct ChafaPicture::Chafa {
   ChafaTermInfo* termInfo;
@@ -95,7 +73,7 @@ void ChafaPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
   for (int row = 0; row < placed_.height && begin <= rows.size(); ++row) {
     std::size_t end = rows.find('\n', begin);
     if (end == std::string_view::npos) end = rows.size();
-    AppendCursorMove(out, placed_.y + row, placed_.x);
+    AppendCursorTo(out, placed_.y + row, placed_.x);
     out += rows.substr(begin, end - begin);
     begin = end + 1;
   }
