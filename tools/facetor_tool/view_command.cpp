@@ -41,13 +41,52 @@ class IgnoredSignal {
   struct sigaction previous_ {};
 };
 
+// The running program, for the handler that passes a signal on to it.
+volatile sig_atomic_t shownProgram = 0;
+
+// Passes the signal on to the running program.
+void PassOn(int signal) {
+  if (shownProgram > 0) kill(static_cast<pid_t>(shownProgram), signal);
+}
+
+// Passes a signal sent to the tool alone (kill, timeout, a closing session) on to the program
+// for as long as it lives, so that the program ends with the tool, gives the terminal back,
+// and the tool removes its file. A signal the tool was started ignoring stays ignored.
+class PassedOnSignal {
+ public:
+  explicit PassedOnSignal(int signal) : signal_(signal) {
+    sigaction(signal_, nullptr, &previous_);
+    if (previous_.sa_handler == SIG_IGN) return;
+    struct sigaction passOn {};
+    passOn.sa_handler = PassOn;
+    sigemptyset(&passOn.sa_mask);
+    sigaction(signal_, &passOn, nullptr);
+  }
+  ~PassedOnSignal() { sigaction(signal_, &previous_, nullptr); }
+  PassedOnSignal(const PassedOnSignal&) = delete;
+  PassedOnSignal& operator=(const PassedOnSignal&) = delete;
+  const struct sigaction& previous() const { return previous_; }
+
+ private:
+  int signal_;
+  struct sigaction previous_ {};
+};
+
 // Runs the program on the file with the tool's own environment and standard streams; gives its
 // exit code, or 128 and the signal that ended it.
 int Show(const std::string& program, const std::string& file) {
   IgnoredSignal interrupt(SIGINT), quit(SIGQUIT);
+  // Held back until the program's number is known, so that none is lost in between.
+  sigset_t passed, unblocked;
+  sigemptyset(&passed);
+  sigaddset(&passed, SIGTERM);
+  sigaddset(&passed, SIGHUP);
+  sigprocmask(SIG_BLOCK, &passed, &unblocked);
+  PassedOnSignal terminate(SIGTERM), hangUp(SIGHUP);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     std::fprintf(stderr, "facetor_tool view: cannot start %s: %s\n", program.c_str(),
                  std::strerror(errno));
     return ExitProblems;
@@ -56,16 +95,25 @@ int Show(const std::string& program, const std::string& file) {
     // The program gets the signals as the tool got them.
     sigaction(SIGINT, &interrupt.previous(), nullptr);
     sigaction(SIGQUIT, &quit.previous(), nullptr);
+    sigaction(SIGTERM, &terminate.previous(), nullptr);
+    sigaction(SIGHUP, &hangUp.previous(), nullptr);
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
     execve(argv[0], argv, environ);
     std::fprintf(stderr, "facetor_tool view: cannot start %s: %s\n", program.c_str(),
                  std::strerror(errno));
     _exit(127);
   }
+  shownProgram = child;
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return ExitProblems;
+  int waited = 0;
+  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
   }
+  sigprocmask(SIG_BLOCK, &passed, nullptr);
+  shownProgram = 0;
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  if (waited < 0) return ExitProblems;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
