@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,37 @@ TEST(ToolOutsideFaultsTest, PointsThatAreNoNumbersAreLeftOutAndSaid) {
       << converted.run.out;
   EXPECT_NE(converted.run.out.find(": 7 faces, 4 points in; "), std::string::npos);
   EXPECT_GT(SignedVolume6(ReadObjectFile(converted.path)), 0);
+}
+
+// A report onto a full disk (/dev/full as standard output) is no success: one line, exit 1.
+TEST(ToolOutsideFaultsTest, AReportThatCannotBeWrittenIsAProblem) {
+  const char* launcher = std::getenv("FACETOR_PROGRAM_LAUNCHER");
+  if (launcher != nullptr && *launcher != '\0') GTEST_SKIP() << "started through a launcher";
+  const std::string object = WriteTempFile(Tetrahedron(), "tetra.xyz");
+  const std::string tool = ProgramPath("facetor_tool");
+  for (const char* command : {"info", "check"}) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      dup2(err[1], 2);
+      close(err[0]);
+      close(err[1]);
+      execl(tool.c_str(), tool.c_str(), command, "--no-run", object.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command << " " << status;
+    EXPECT_EQ(said, "facetor_tool: cannot write its output: No space left on device\n") << command;
+  }
 }
