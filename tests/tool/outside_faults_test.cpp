@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tool/tool_support.h"
@@ -181,5 +183,53 @@ TEST(ToolOutsideFaultsTest, AReportThatCannotBeWrittenIsAProblem) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command << " " << status;
     EXPECT_EQ(said, "facetor_tool: cannot write its output: No space left on device\n") << command;
+  }
+}
+
+// Ctrl-C or kill while the tool works: it ends by the signal, and its temporary file is gone.
+TEST(ToolOutsideFaultsTest, ASignalLeavesNoTemporaryFileBehind) {
+  const char* launcher = std::getenv("FACETOR_PROGRAM_LAUNCHER");
+  if (launcher != nullptr && *launcher != '\0')
+    GTEST_SKIP() << "a signal would reach the launcher, not the tool";
+  // A flat grid of 178,802 faces, long enough to read that the tool is still reading it when
+  // the signal comes; view makes its temporary file before it reads.
+  constexpr int Side = 300;
+  std::string grid;
+  for (int i = 0; i < Side; ++i)
+    for (int j = 0; j < Side; ++j)
+      grid += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+  for (int i = 0; i + 1 < Side; ++i)
+    for (int j = 0; j + 1 < Side; ++j) {
+      const std::string a = std::to_string(i * Side + j + 1), b = std::to_string(i * Side + j + 2),
+                        c = std::to_string((i + 1) * Side + j + 2),
+                        d = std::to_string((i + 1) * Side + j + 1);
+      grid += "f " + a + " " + b + " " + c + "\nf " + a + " " + c + " " + d + "\n";
+    }
+  const std::string in = WriteTempFile(grid, "grid.obj");
+  const std::string tool = ProgramPath("facetor_tool");
+  for (int signal : {SIGINT, SIGTERM}) {
+    const std::string temp = TempDirectory();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(null, fd);
+      setenv("TMPDIR", temp.c_str(), 1);
+      setenv("FACETOR_DISPLAY", "headless", 1);
+      setenv("FACETOR_FRAMES", "1", 1);
+      execl(tool.c_str(), tool.c_str(), "view", in.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (fs::is_empty(temp) && !(ended = waitpid(child, &status, WNOHANG) == child) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(ended) << "the tool ended before its temporary file was seen";
+    ASSERT_FALSE(fs::is_empty(temp));
+    kill(child, signal);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(temp)) << "a temporary file is left";
   }
 }

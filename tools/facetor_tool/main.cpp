@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/facetor_tool/commands.h"
+#include "tools/facetor_tool/signal_cleanup.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   // A write beyond the file-size limit (`ulimit -f`) is a file that cannot be written, told
   // with its cause, not a silent death.
   std::signal(SIGXFSZ, SIG_IGN);
+  tool::RemoveTemporariesOnSignal();
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int code = Dispatch(words);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

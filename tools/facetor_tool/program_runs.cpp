@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "tools/facetor_tool/signal_cleanup.h"
+
 namespace tool {
 
 namespace fs = std::filesystem;
@@ -36,11 +38,15 @@ class TempFolder {
     fs::path base = fs::temp_directory_path(error);
     if (error) base = "/tmp";
     std::string pattern = (base / "facetor-tool-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      slot_ = RemoveOnSignal(pattern);
+    }
   }
   ~TempFolder() {
     std::error_code ignored;
     if (!path_.empty()) fs::remove_all(path_, ignored);
+    KeepOnSignal(slot_);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -48,6 +54,7 @@ class TempFolder {
 
  private:
   fs::path path_;
+  int slot_ = -1;  // in the table of what a signal removes
 };
 
 // One started program.

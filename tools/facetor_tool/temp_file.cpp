@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "tools/facetor_tool/signal_cleanup.h"
+
 namespace tool {
 
 namespace fs = std::filesystem;
@@ -29,12 +31,14 @@ TempFile::TempFile(const std::string& folder, const std::string& prefix,
   if (fd_ >= 0) {
     fcntl(fd_, F_SETFD, FD_CLOEXEC);
     path_ = pattern.data();
+    slot_ = RemoveOnSignal(path_);
   }
 }
 
 TempFile::~TempFile() {
   if (fd_ >= 0) close(fd_);
   if (!path_.empty()) unlink(path_.c_str());
+  KeepOnSignal(slot_);
 }
 
 bool TempFile::Write(const std::string& bytes, std::string& error) {
@@ -69,6 +73,8 @@ bool TempFile::RenameTo(const std::string& target, std::string& error) {
     return false;
   }
   path_.clear();
+  KeepOnSignal(slot_);
+  slot_ = -1;
   return true;
 }
 

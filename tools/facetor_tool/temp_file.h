@@ -27,6 +27,7 @@ class TempFile {
  private:
   std::string path_;
   int fd_ = -1;
+  int slot_ = -1;  // in the table of what a signal removes
 };
 
 // Writes the bytes to the path through a private temporary file in the same folder, renamed
