@@ -4,6 +4,7 @@
 #include "platform/capture/png_recorder.h"
 #include "platform/capture/raw_recorder.h"
 #include "platform/headless/headless_screen.h"
+#include "platform/printable.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/window/window_screen.h"
 
@@ -62,7 +63,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
 }
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {
-  const std::string setting = "FACETOR_CAPTURE=" + path + ": ";
+  const std::string setting = "FACETOR_CAPTURE=" + Printable(path) + ": ";
   std::variant<std::unique_ptr<Recorder>, std::string> recorder;
   if (path.ends_with(".raw")) {
     recorder = OpenRawRecorder(path);

@@ -5,6 +5,7 @@
 
 #include "platform/capture/raw_recorder.h"
 #include "platform/headless/headless_screen.h"
+#include "platform/printable.h"
 
 namespace platform {
 
@@ -28,7 +29,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
 }
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {
-  const std::string setting = "FACETOR_CAPTURE=" + path + ": ";
+  const std::string setting = "FACETOR_CAPTURE=" + Printable(path) + ": ";
   if (!path.ends_with(".raw")) return setting + "this build records only .raw captures";
   auto recorder = OpenRawRecorder(path);
   if (auto* cause = std::get_if<std::string>(&recorder))

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/printable.h"
+
 namespace platform {
 
 namespace {
@@ -25,7 +27,7 @@ std::variant<Options, std::string> ReadOptions() {
   } else if (display == "terminal") {
     options.display = Display::Terminal;
   } else if (!display.empty()) {
-    return "FACETOR_DISPLAY=" + std::string(display) +
+    return "FACETOR_DISPLAY=" + Printable(display) +
            " is not a screen (use window, terminal or headless)";
   }
 
@@ -35,7 +37,8 @@ std::variant<Options, std::string> ReadOptions() {
     errno = 0;
     long count = std::strtol(frames.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || count < 1 || frames[0] < '0' || frames[0] > '9')
-      return "FACETOR_FRAMES=" + frames + " is not a frame count (a whole number from 1)";
+      return "FACETOR_FRAMES=" + Printable(frames) +
+             " is not a frame count (a whole number from 1)";
     options.frames = count;
   }
 
@@ -45,7 +48,7 @@ std::variant<Options, std::string> ReadOptions() {
   if (aspect == "1:1") {
     options.aspect = Aspect::Square;
   } else if (!aspect.empty() && aspect != "4:3") {
-    return "FACETOR_ASPECT=" + std::string(aspect) +
+    return "FACETOR_ASPECT=" + Printable(aspect) +
            " is not a picture shape (use 4:3 for a 4:3 monitor or 1:1 for square pixels)";
   }
 
@@ -53,7 +56,7 @@ std::variant<Options, std::string> ReadOptions() {
   if (scaling == "nearest") {
     options.scaling = Scaling::Nearest;
   } else if (!scaling.empty() && scaling != "sharp") {
-    return "FACETOR_SCALE=" + std::string(scaling) + " is not a scaling (use sharp or nearest)";
+    return "FACETOR_SCALE=" + Printable(scaling) + " is not a scaling (use sharp or nearest)";
   }
 
   std::string_view presenting = Get("FACETOR_WINDOW");
@@ -62,7 +65,7 @@ std::variant<Options, std::string> ReadOptions() {
   } else if (presenting == "renderer") {
     options.presenting = Presenting::Renderer;
   } else if (!presenting.empty()) {
-    return "FACETOR_WINDOW=" + std::string(presenting) +
+    return "FACETOR_WINDOW=" + Printable(presenting) +
            " is not a way to draw the window (use surface or renderer)";
   }
 
@@ -70,7 +73,7 @@ std::variant<Options, std::string> ReadOptions() {
   if (terminal == "chafa") {
     options.terminal = TerminalDrawing::Chafa;
   } else if (!terminal.empty() && terminal != "blocks") {
-    return "FACETOR_TERMINAL=" + std::string(terminal) +
+    return "FACETOR_TERMINAL=" + Printable(terminal) +
            " is not a way to draw the terminal (use blocks or chafa)";
   }
   return options;

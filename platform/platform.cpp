@@ -10,6 +10,7 @@
 #include "platform/backends.h"
 #include "platform/lost.h"
 #include "platform/options.h"
+#include "platform/printable.h"
 #include "platform/recorder.h"
 #include "platform/screen.h"
 #include "runtime/stop.h"
@@ -43,7 +44,8 @@ Session session;
 // The line telling that the capture stopped at the given frame, and why.
 void TellCaptureFailure(long frame, const std::string& cause) {
   std::fprintf(stderr, "%s: FACETOR_CAPTURE=%s: frame %ld could not be written: %s\n",
-               session.programName.c_str(), session.options.capture.c_str(), frame, cause.c_str());
+               session.programName.c_str(), Printable(session.options.capture).c_str(), frame,
+               cause.c_str());
 }
 
 // Completes the capture file; tells whether everything recorded got into it, and if not, says so.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/capture/capture_file.h"
+#include "platform/printable.h"
 
 namespace platform {
 
@@ -90,7 +91,7 @@ std::string CheckFirstName(const std::string& name) {
     return {};
   }
   if (errno == EEXIST) fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot write frame 1 as " + name + ": " + std::strerror(errno);
+  if (fd < 0) return "cannot write frame 1 as " + Printable(name) + ": " + std::strerror(errno);
   close(fd);
   return {};
 }

@@ -1,6 +1,7 @@
 // The backends of the web build: the page's canvas is the one screen, and nothing is recorded
 // (the page reads its frames through its test hook instead).
 #include "platform/backends.h"
+#include "platform/printable.h"
 
 #include "platform/web/canvas_screen.h"
 
@@ -26,7 +27,7 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
 }
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {
-  return "FACETOR_CAPTURE=" + path + ": the web page records no captures";
+  return "FACETOR_CAPTURE=" + Printable(path) + ": the web page records no captures";
 }
 
 }  // namespace platform

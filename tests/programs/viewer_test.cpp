@@ -112,12 +112,26 @@ TEST(ProgramsTest, BadSettingsAreRefusedBeforeAnythingHappens) {
        {"FACETOR_DISPLAY=vga", "FACETOR_FRAMES=0", "FACETOR_FRAMES=ten",
         "FACETOR_CAPTURE=/nonexistent/dir/frames.raw", "FACETOR_CAPTURE=frames.bmp",
         "FACETOR_TERMINAL=sixel", "FACETOR_ASPECT=16:9", "FACETOR_ASPECT=4:3 ",
-        "FACETOR_SCALE=linear", "FACETOR_WINDOW=gpu"}) {
+        "FACETOR_SCALE=linear", "FACETOR_WINDOW=gpu", "FACETOR_DISPLAY=vga\nfacetor: fine",
+        "FACETOR_CAPTURE=frames\n.bmp", "FACETOR_CAPTURE=/nonexistent/\x1b[2J.raw",
+        "FACETOR_CAPTURE=/nonexistent/f%04d\r.png", "FACETOR_FRAMES=1\t",
+        "FACETOR_TERMINAL=\x1b]0;title\x07"}) {
     RunResult result =
         RunProgram({.program = "facetor", .arguments = {square}, .environment = {setting}});
     EXPECT_EQ(result.exitCode, 2) << setting;
     EXPECT_EQ(result.out, "") << setting;
     EXPECT_TRUE(result.err.starts_with("facetor: ")) << setting << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    // A control byte in the value is shown escaped, never written to the terminal.
+    EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end() - 1, [](unsigned char c) {
+      return c < 0x20 || c == 0x7F;
+    })) << result.err;
   }
+  RunResult escaped = RunProgram({.program = "facetor",
+                                  .arguments = {square},
+                                  .environment = {"FACETOR_CAPTURE=/nonexistent/\x1b[2J\n.raw"}});
+  EXPECT_EQ(
+      escaped.err,
+      "facetor: FACETOR_CAPTURE=/nonexistent/\\x1b[2J\\n.raw: cannot write this file: No such "
+      "file or directory\n");
 }

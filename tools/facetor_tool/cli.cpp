@@ -63,13 +63,6 @@ long WholeNumber(const std::string& option, const std::string& text, long lo, lo
   return value;
 }
 
-std::string Printable(const std::string& name) {
-  std::string printable = name;
-  for (char& c : printable)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return printable;
-}
-
 double Number(const std::string& option, const std::string& text, double lo, double hi) {
   char* end = nullptr;
   errno = 0;

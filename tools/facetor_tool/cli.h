@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/printable.h"
+
 namespace tool {
 
 // A mistake in the command line; the tool shows it with the usage and exits with 2.
@@ -35,9 +37,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words,
 // A whole number from lo to hi for an option, or a usage error naming it.
 long WholeNumber(const std::string& option, const std::string& text, long lo, long hi);
 
-// A name as it may be printed: control bytes become '?', so that no file name can move the
+// A name as it may be printed: control bytes become escapes, so that no file name can move the
 // cursor or end a line of the tool's output.
-std::string Printable(const std::string& name);
+using platform::Printable;
 
 // A number from lo to hi for an option, or a usage error naming it.
 double Number(const std::string& option, const std::string& text, double lo, double hi);
