@@ -13,7 +13,11 @@
 #
 #   awk -v src=SOURCE_DIR -v help=HELP_DIR -f render.awk TEMPLATE > PAGE
 
-BEGIN { FS = "\n" }
+BEGIN {
+  FS = "\n"
+  # Folders that only the source tree has: a path in them names nothing on an installed system.
+  SourceTree = "^(app|bench|docs|fuzz|man|packaging|scripts|tests|tools|web)/"
+}
 
 /^\.\\" @(section|table|help) / {
   kind = $0
@@ -154,19 +158,29 @@ function splitRow(row, cells,    n, i, parts) {
 }
 
 # Inline Markdown into roff: code and bold in bold, links as their text, backslashes escaped.
-function inline(text,    out, at, code) {
+# The page is read on an installed system: an object under data/ is named in the installed
+# folder, and a link to a file or a path of the source tree says that it is there.
+function inline(text,    out, isCode, code, target) {
   gsub(/\\/, "\\e", text)
   gsub(/!\[[^]]*\]\([^)]*\)/, "", text)
   while (match(text, /\[[^]]*\]\([^)]*\)/)) {
     code = substr(text, RSTART + 1, RLENGTH - 1)
+    target = code
     sub(/\]\(.*/, "", code)
+    sub(/^[^]]*\]\(/, "", target)
+    if (target !~ /^([a-z]+:|#)/) code = code " (in the source tree)"
     text = substr(text, 1, RSTART - 1) code substr(text, RSTART + RLENGTH)
   }
   out = ""
   while (match(text, /`[^`]*`|\*\*[^*]*\*\*/)) {
     code = substr(text, RSTART, RLENGTH)
-    code = code ~ /^`/ ? substr(code, 2, length(code) - 2) : substr(code, 3, length(code) - 4)
+    isCode = code ~ /^`/
+    code = isCode ? substr(code, 2, length(code) - 2) : substr(code, 3, length(code) - 4)
+    code = " " code
+    gsub(/ data\//, " @FACETOR_DATA_DIR@/", code)
+    code = substr(code, 2)
     out = out substr(text, 1, RSTART - 1) "\\fB" code "\\fR"
+    if (isCode && code ~ SourceTree) out = out " (in the source tree)"
     text = substr(text, RSTART + RLENGTH)
   }
   return out text
