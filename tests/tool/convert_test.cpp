@@ -236,6 +236,18 @@ TEST(ToolConvertTest, LongFacesAreSplitSoThatTheObjectStillShowsLarge) {
   EXPECT_GT(SignedVolume6(file), 0);
 }
 
+TEST(ToolConvertTest, TheSummaryCountsOneInTheSingular) {
+  // One triangle, its longest edge split once to show large.
+  const Converted converted =
+      Convert(WriteTempFile(Obj({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{1, 2, 3}}), "triangle.obj"),
+              {"--sides", "one"});
+  ExpectGoodObject(converted);
+  EXPECT_NE(converted.run.out.find(": 1 face, 3 points in; 2 faces, 4 points out;"),
+            std::string::npos)
+      << converted.run.out;
+  EXPECT_NE(converted.run.out.find(", 1 edge split;"), std::string::npos) << converted.run.out;
+}
+
 TEST(ToolConvertTest, ReducesToTheFacesAskedForWithinTheDeviationLimitOrNotAtAll) {
   const std::string in = WriteTempFile(SphereObj(40, 60), "sphere.obj");
   // 800 faces keep the sphere within 5% of its radius.

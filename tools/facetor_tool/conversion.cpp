@@ -208,10 +208,10 @@ struct Outcome {
 // the orientation, the sides and the programs that run it.
 std::string SummaryLine(const ConvertOptions& options, const Outcome& done) {
   const Fit& fit = done.fit;
-  std::string summary = Printable(options.in) + ": " + std::to_string(done.imported.faces) +
-                        " faces, " + std::to_string(done.pointsIn) + " points in; " +
-                        std::to_string(fit.mesh.faces.size()) + " faces, " +
-                        std::to_string(fit.mesh.points.size()) + " points out";
+  std::string summary = Printable(options.in) + ": " + Count(done.imported.faces, "face") + ", " +
+                        Count(done.pointsIn, "point") + " in; " +
+                        Count(fit.mesh.faces.size(), "face") + ", " +
+                        Count(fit.mesh.points.size(), "point") + " out";
   if (done.reduction.reduced) {
     summary += " (simplified, deviation " +
                (done.reduction.cut ? std::string("unknown: faces were left out")
@@ -230,7 +230,7 @@ std::string SummaryLine(const ConvertOptions& options, const Outcome& done) {
     summary += "; scale " + ScaleText(fit.scale) + ", radius " + Fixed(fit.radius, 1);
   }
   if (fit.faceLimited) summary += " (held down by the largest faces)";
-  if (fit.splits > 0) summary += ", " + std::to_string(fit.splits) + " edges split";
+  if (fit.splits > 0) summary += ", " + Count(fit.splits, "edge") + " split";
   summary += "; up " + UpAxisName(done.imported.up) + " (" + done.imported.upWhy + ")";
   summary += "; " + done.orientation.Phrase();
   if (fit.backSides > 0) {
