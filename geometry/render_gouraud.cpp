@@ -6,7 +6,7 @@
 #include "shading/classify.h"
 
 void RenderObjectGouraud(std::int16_t slot, std::int16_t spinX, std::int16_t spinY,
-                    std::int16_t spinZ) {
+                         std::int16_t spinZ) {
   Object3D& object = SlotObject(slot);
   object.spin = {spinX, spinY, spinZ};
   AdvanceAngles(object);

@@ -6,9 +6,9 @@
 
 #include "object/loader.h"
 #include "object/object.h"
+#include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "tests/support/files.h"
-#include "runtime/caught_stop.h"
 
 namespace {
 

@@ -55,8 +55,9 @@ std::optional<PaletteFrame> ReadFramePng(const std::string& path) {
   int count = 0;
   if (png_get_image_width(png, info) != platform::FrameWidth ||
       png_get_image_height(png, info) != platform::FrameHeight ||
-      png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8 ||
-      !png_get_PLTE(png, info, &colours, &count) || count != platform::PaletteEntries) {
+      png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8 || !png_get_PLTE(png, info, &colours, &count) ||
+      count != platform::PaletteEntries) {
     png_destroy_read_struct(&png, &info, nullptr);
     return std::nullopt;
   }

@@ -8,9 +8,9 @@
 #include "raster/draw.h"
 #include "raster/flat_fill.h"
 #include "raster/gouraud_fill.h"
+#include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "shading/classify.h"
-#include "runtime/caught_stop.h"
 #include "tests/unit/raster_frames.h"
 
 namespace {

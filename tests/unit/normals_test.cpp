@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "geometry/angles.h"
+#include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
-#include "runtime/caught_stop.h"
 #include "tests/unit/vec3i_compare.h"
 
 namespace {

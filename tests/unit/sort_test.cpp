@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "shading/sort.h"
-#include "runtime/caught_stop.h"
 
 namespace {
 
