@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,30 +21,6 @@ std::string TetrahedronObj(bool outward) {
       {1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
   if (outward) return Obj(points, {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}});
   return Obj(points, {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}});
-}
-
-// A sphere of rings and segments, anticlockwise from outside.
-std::string SphereObj(int rings, int segments) {
-  std::vector<std::array<double, 3>> points{{0, 1, 0}};
-  std::vector<std::vector<int>> faces;
-  for (int r = 1; r < rings; ++r) {
-    const double theta = std::numbers::pi * r / rings;
-    for (int s = 0; s < segments; ++s) {
-      const double phi = 2 * std::numbers::pi * s / segments;
-      points.push_back(
-          {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
-    }
-  }
-  points.push_back({0, -1, 0});
-  const int bottom = static_cast<int>(points.size());
-  auto at = [segments](int ring, int s) { return 2 + (ring - 1) * segments + (s % segments); };
-  for (int s = 0; s < segments; ++s) {
-    faces.push_back({1, at(1, s + 1), at(1, s)});
-    for (int r = 1; r + 1 < rings; ++r)
-      faces.push_back({at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
-    faces.push_back({bottom, at(rings - 1, s), at(rings - 1, s + 1)});
-  }
-  return Obj(points, faces);
 }
 
 // Expects the run to have succeeded and its file to be one every program shows.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -33,25 +31,6 @@ std::string CubeObj(double dx = 0, bool square = false) {
     points.insert(points.end(), {{1, -1, 0}, {3, -1, 0}, {3, 1, 0}, {1, 1, 0}});
     faces.push_back({9, 10, 11, 12});
   }
-  return Obj(points, faces);
-}
-
-// A sphere of rings and segments without its top cap: an open bowl of many faces.
-std::string BowlObj(int rings, int segments) {
-  std::vector<std::array<double, 3>> points;
-  std::vector<std::vector<int>> faces;
-  for (int r = 1; r < rings; ++r) {
-    const double theta = std::numbers::pi * r / rings;
-    for (int s = 0; s < segments; ++s) {
-      const double phi = 2 * std::numbers::pi * s / segments;
-      points.push_back(
-          {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
-    }
-  }
-  auto at = [segments](int ring, int s) { return 1 + (ring - 1) * segments + (s % segments); };
-  for (int s = 0; s < segments; ++s)
-    for (int r = 1; r + 1 < rings; ++r)
-      faces.push_back({at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
   return Obj(points, faces);
 }
 
@@ -106,7 +85,7 @@ TEST(ToolSidesTest, ClosedPartsStayOneSidedAndTheReductionLeavesRoomForTheBackSi
        16,
        false,
        "; two-sided: 2 faces of open parts"},
-      {"open bowl of 2280 faces", BowlObj(40, 60), {}, 800, 700, true, "; two-sided: "},
+      {"open bowl of 2280 faces", SphereObj(40, 60, false), {}, 800, 700, true, "; two-sided: "},
   };
   for (const Case& c : cases) {
     const Converted converted = Convert(WriteTempFile(c.obj, "mesh.obj"), c.options);

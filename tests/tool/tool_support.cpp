@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string_view>
 
@@ -129,6 +130,31 @@ std::string Obj(const std::vector<std::array<double, 3>>& points,
     text += "\n";
   }
   return text;
+}
+
+std::string SphereObj(int rings, int segments, bool caps) {
+  std::vector<std::array<double, 3>> points;
+  if (caps) points.push_back({0, 1, 0});
+  const int first = static_cast<int>(points.size()) + 1;
+  for (int r = 1; r < rings; ++r) {
+    const double theta = std::numbers::pi * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const double phi = 2 * std::numbers::pi * s / segments;
+      points.push_back(
+          {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)});
+    }
+  }
+  if (caps) points.push_back({0, -1, 0});
+  const int bottom = static_cast<int>(points.size());
+  auto at = [&](int ring, int s) { return first + (ring - 1) * segments + (s % segments); };
+  std::vector<std::vector<int>> faces;
+  for (int s = 0; s < segments; ++s) {
+    if (caps) faces.push_back({1, at(1, s + 1), at(1, s)});
+    for (int r = 1; r + 1 < rings; ++r)
+      faces.push_back({at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
+    if (caps) faces.push_back({bottom, at(rings - 1, s), at(rings - 1, s + 1)});
+  }
+  return Obj(points, faces);
 }
 
 std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::string& path) {

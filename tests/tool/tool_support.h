@@ -71,6 +71,10 @@ Converted Convert(const std::string& in, const std::vector<std::string>& options
 std::string Obj(const std::vector<std::array<double, 3>>& points,
                 const std::vector<std::vector<int>>& faces);
 
+// An OBJ sphere of rings and segments, anticlockwise seen from outside; without its caps, the
+// open band between its first and last ring.
+std::string SphereObj(int rings, int segments, bool caps = true);
+
 // Runs the program (facetor or facetor_flat) on the file headless for a whole turn of 360
 // frames and gives, for each frame of its raw capture, how many pixels are painted.
 std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::string& path);
