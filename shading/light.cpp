@@ -1,5 +1,6 @@
 #include "shading/light.h"
 
+#include "facts/facts.h"
 #include "runtime/checked.h"
 #include "runtime/round.h"
 
@@ -58,8 +59,8 @@ void ComputeFaceNormals(Object3D& object) {
     const Real ux = nx / (len * light);
     const Real uy = ny / (len * light);
     const Real uz = nz / (len * light);
-    face.normal.x = Range16(Round(ux * 32));
-    face.normal.y = Range16(Round(uy * 32));
-    face.normal.z = Range16(Round(uz * 32));
+    face.normal.x = Range16(Round(ux * MaxShade));
+    face.normal.y = Range16(Round(uy * MaxShade));
+    face.normal.z = Range16(Round(uz * MaxShade));
   }
 }
