@@ -7,12 +7,12 @@ std::int16_t visibleCount;
 
 namespace {
 
-// The shade level of a rotated normal: its dot product with the light, clamped to 0..32.
+// The shade level of a rotated normal: its dot product with the light, clamped to 0..MaxShade.
 inline std::int16_t ShadeOf(const Vec3i& n, const Vec3i& light) {
   const std::int16_t d =
       Add16(Add16(Mul16(n.x, light.x), Mul16(n.y, light.y)), Mul16(n.z, light.z));
   if (d < 0) return 0;
-  if (d > 32) return 32;
+  if (d > MaxShade) return MaxShade;
   return d;
 }
 

@@ -1,6 +1,5 @@
 #include "shading/light.h"
 
-#include "facts/facts.h"
 #include "runtime/checked.h"
 #include "runtime/round.h"
 

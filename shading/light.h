@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "facts/facts.h"
 #include "object/object.h"
 #include "runtime/real.h"
 
@@ -14,5 +15,5 @@ extern Real lightLength;
 // The light direction divided by its length, each component rounded.
 extern Vec3i lightUnit;
 
-// Sets up the light and gives every face of the object its normal of length 32.
+// Sets up the light and gives every face of the object its normal of length MaxShade.
 void ComputeFaceNormals(Object3D& object);
