@@ -45,7 +45,7 @@ class FramePassTest : public testing::Test {
   }
 
   // Loads the bytes into slot, places it and prepares it as the demo does.
-  Object3D& Prepare(int slot, const std::string& bytes, Vec3i position) {
+  Object3D& Prepare(int slot, const std::string& bytes, Triple position) {
     const std::string path = WriteTempFile(bytes);
     EXPECT_EQ(RunErrorOf([&] { LoadObject(slot, path); }), -1);
     SetObjectPosition(slot, position.x, position.y, position.z);
@@ -54,18 +54,19 @@ class FramePassTest : public testing::Test {
     return SlotObject(slot);
   }
 
-  std::uint8_t Pixel(int x, int y) const { return (*backBuffer)[y * 320 + x]; }
+  std::uint8_t Pixel(int x, int y) const { return (*backBuffer)[y * FrameWidth + x]; }
 };
 
 }  // namespace
 
 TEST_F(FramePassTest, TheDemosObjectsStandAtTheirPlacesAndTurnAtTheirSpins) {
-  Object3D& first = Prepare(1, Pyramid, {10, 50, 200});
-  Object3D& second = Prepare(2, Pyramid, {-100, -50, 200});
+  const auto& [one, two] = DemoObjects;
+  Object3D& first = Prepare(1, Pyramid, one.position);
+  Object3D& second = Prepare(2, Pyramid, two.position);
   for (int frame = 1; frame <= 120; ++frame) {
     ClearBuffer(0, *backBuffer);
-    RenderObjectGouraud(1, 1, 2, 1);
-    RenderObjectFlat(2, 3, 2, 3);
+    RenderObjectGouraud(1, one.spin.x, one.spin.y, one.spin.z);
+    RenderObjectFlat(2, two.spin.x, two.spin.y, two.spin.z);
     ASSERT_EQ(first.screen[1].x, 165) << frame;
     ASSERT_EQ(first.screen[1].y, 74) << frame;
     ASSERT_EQ(second.screen[1].x, 109) << frame;
