@@ -1,7 +1,10 @@
 #include "platform/options.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/printable.h"
@@ -15,21 +18,39 @@ std::string_view Get(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// One allowed value of a setting and what it chooses.
+template <class T>
+struct Choice {
+  std::string_view text;
+  T value;
+};
+
+// Sets chosen from the setting name when it holds one of the choices, leaves it when the setting
+// is empty; otherwise gives the line telling that the value is not a what (the choices' help).
+template <class T, std::size_t N>
+std::optional<std::string> Choose(const char* name, const Choice<T> (&choices)[N],
+                                  std::string_view what, T& chosen) {
+  const std::string_view value = Get(name);
+  if (value.empty()) return std::nullopt;
+  for (const Choice<T>& choice : choices) {
+    if (value == choice.text) {
+      chosen = choice.value;
+      return std::nullopt;
+    }
+  }
+  return std::string(name) + "=" + Printable(value) + " is not " + std::string(what);
+}
+
 }  // namespace
 
 std::variant<Options, std::string> ReadOptions() {
   Options options;
-  std::string_view display = Get("FACETOR_DISPLAY");
-  if (display == "headless") {
-    options.display = Display::Headless;
-  } else if (display == "window") {
-    options.display = Display::Window;
-  } else if (display == "terminal") {
-    options.display = Display::Terminal;
-  } else if (!display.empty()) {
-    return "FACETOR_DISPLAY=" + Printable(display) +
-           " is not a screen (use window, terminal or headless)";
-  }
+  if (auto reason = Choose<Display>("FACETOR_DISPLAY",
+                                    {{"headless", Display::Headless},
+                                     {"window", Display::Window},
+                                     {"terminal", Display::Terminal}},
+                                    "a screen (use window, terminal or headless)", options.display))
+    return *reason;
 
   std::string frames(Get("FACETOR_FRAMES"));
   if (!frames.empty()) {
@@ -44,38 +65,23 @@ std::variant<Options, std::string> ReadOptions() {
 
   options.capture = Get("FACETOR_CAPTURE");
 
-  std::string_view aspect = Get("FACETOR_ASPECT");
-  if (aspect == "1:1") {
-    options.aspect = Aspect::Square;
-  } else if (!aspect.empty() && aspect != "4:3") {
-    return "FACETOR_ASPECT=" + Printable(aspect) +
-           " is not a picture shape (use 4:3 for a 4:3 monitor or 1:1 for square pixels)";
-  }
-
-  std::string_view scaling = Get("FACETOR_SCALE");
-  if (scaling == "nearest") {
-    options.scaling = Scaling::Nearest;
-  } else if (!scaling.empty() && scaling != "sharp") {
-    return "FACETOR_SCALE=" + Printable(scaling) + " is not a scaling (use sharp or nearest)";
-  }
-
-  std::string_view presenting = Get("FACETOR_WINDOW");
-  if (presenting == "surface") {
-    options.presenting = Presenting::Surface;
-  } else if (presenting == "renderer") {
-    options.presenting = Presenting::Renderer;
-  } else if (!presenting.empty()) {
-    return "FACETOR_WINDOW=" + Printable(presenting) +
-           " is not a way to draw the window (use surface or renderer)";
-  }
-
-  std::string_view terminal = Get("FACETOR_TERMINAL");
-  if (terminal == "chafa") {
-    options.terminal = TerminalDrawing::Chafa;
-  } else if (!terminal.empty() && terminal != "blocks") {
-    return "FACETOR_TERMINAL=" + Printable(terminal) +
-           " is not a way to draw the terminal (use blocks or chafa)";
-  }
+  if (auto reason = Choose<Aspect>(
+          "FACETOR_ASPECT", {{"4:3", Aspect::Monitor}, {"1:1", Aspect::Square}},
+          "a picture shape (use 4:3 for a 4:3 monitor or 1:1 for square pixels)", options.aspect))
+    return *reason;
+  if (auto reason = Choose<Scaling>("FACETOR_SCALE",
+                                    {{"sharp", Scaling::Sharp}, {"nearest", Scaling::Nearest}},
+                                    "a scaling (use sharp or nearest)", options.scaling))
+    return *reason;
+  if (auto reason = Choose<Presenting>(
+          "FACETOR_WINDOW", {{"surface", Presenting::Surface}, {"renderer", Presenting::Renderer}},
+          "a way to draw the window (use surface or renderer)", options.presenting))
+    return *reason;
+  if (auto reason = Choose<TerminalDrawing>(
+          "FACETOR_TERMINAL",
+          {{"blocks", TerminalDrawing::Blocks}, {"chafa", TerminalDrawing::Chafa}},
+          "a way to draw the terminal (use blocks or chafa)", options.terminal))
+    return *reason;
   return options;
 }
 
