@@ -38,10 +38,6 @@ constexpr Wide operator&(Wide a, Wide b) {
   return {a.high & b.high, a.low & b.low};
 }
 
-constexpr Wide operator|(Wide a, Wide b) {
-  return {a.high | b.high, a.low | b.low};
-}
-
 // Shifts by n in 0..127 places; the bits shifted out are lost.
 constexpr Wide operator<<(Wide x, int n) {
   if (n == 0) return x;
