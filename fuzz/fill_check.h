@@ -44,6 +44,13 @@ inline std::int16_t Coordinate(std::int16_t raw, bool near, int extent) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw) % band - extent / 2);
 }
 
+// Reads corner k's column and row, each folded near the frame or not by its own bit of mode
+// (bits 2k and 2k + 1).
+inline void ReadCorner(Values& in, std::uint8_t mode, int k, std::int16_t& x, std::int16_t& y) {
+  x = Coordinate(in.Next(), mode & (1 << (2 * k)), FrameWidth + 64);
+  y = Coordinate(in.Next(), mode & (2 << (2 * k)), FrameHeight + 64);
+}
+
 // Whether every difference of two of the values lies within -INT16_MAX..INT16_MAX, where the fills'
 // arithmetic is exact.
 inline bool WithinLimits(int a, int b, int c) {

@@ -18,10 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Values in(data, size);
   const std::uint8_t mode = in.Byte();
   std::int16_t x[3], y[3];
-  for (int k = 0; k < 3; ++k) {
-    x[k] = Coordinate(in.Next(), mode & (1 << (2 * k)), FrameWidth + 64);
-    y[k] = Coordinate(in.Next(), mode & (2 << (2 * k)), FrameHeight + 64);
-  }
+  for (int k = 0; k < 3; ++k) ReadCorner(in, mode, k, x[k], y[k]);
   const std::int16_t colour = in.Next();
   const auto byte = static_cast<std::uint8_t>(colour & 0xFF);
   const auto background = static_cast<std::uint8_t>(~byte);

@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int colourKind = in.Byte() % 3;
   std::int16_t x[3], y[3], c[3];
   for (int k = 0; k < 3; ++k) {
-    x[k] = Coordinate(in.Next(), mode & (1 << (2 * k)), FrameWidth + 64);
-    y[k] = Coordinate(in.Next(), mode & (2 << (2 * k)), FrameHeight + 64);
+    ReadCorner(in, mode, k, x[k], y[k]);
     c[k] = Colour(in.Next(), colourKind);
   }
   const int cmin = std::min({c[0], c[1], c[2]});

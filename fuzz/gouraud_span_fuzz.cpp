@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = in.Byte();
     Triangle& t = triangles[count++];
     for (int k = 0; k < 3; ++k) {
-      t.x[k] = Coordinate(in.Next(), mode & (1 << (2 * k)), FrameWidth + 64);
-      t.y[k] = Coordinate(in.Next(), mode & (2 << (2 * k)), FrameHeight + 64);
+      ReadCorner(in, mode, k, t.x[k], t.y[k]);
       t.c[k] = (mode & 0x40) != 0 ? in.Next() : static_cast<std::int16_t>(in.Next() & 0xFF);
     }
   }
