@@ -24,6 +24,8 @@ struct PictureRect {
   int y = 0;
   int width = 0;
   int height = 0;
+
+  bool operator==(const PictureRect&) const = default;
 };
 
 // The largest picture of the aspect that fits width x height units, each unit unitAspect (its

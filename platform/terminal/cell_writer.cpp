@@ -54,7 +54,7 @@ struct Choice {
 }  // namespace
 
 void CellWriter::ForgetScreen() {
-  haveShown_ = false;
+  shownPlace_.reset();
   state_ = State{};
 }
 
@@ -182,9 +182,7 @@ void CellWriter::AppendMove(int row, int column, State& state, std::string& out)
 
 void CellWriter::Write(const std::vector<Cell>& next, const PictureRect& place, int terminalColumns,
                        std::string& out) {
-  const bool all = !haveShown_ || shown_.size() != next.size() || place.x != shownPlace_.x ||
-                   place.y != shownPlace_.y || place.width != shownPlace_.width ||
-                   place.height != shownPlace_.height;
+  const bool all = shownPlace_ != place;
   std::string move;
   for (int row = 0; row < place.height; ++row) {
     const Cell* cells = next.data() + static_cast<std::size_t>(row) * place.width;
@@ -224,7 +222,6 @@ void CellWriter::Write(const std::vector<Cell>& next, const PictureRect& place, 
   }
   shown_ = next;
   shownPlace_ = place;
-  haveShown_ = true;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,7 @@ class CellWriter {
   ColourMode mode_;
   State state_;
   std::vector<Cell> shown_;
-  PictureRect shownPlace_;
-  bool haveShown_ = false;
+  std::optional<PictureRect> shownPlace_;  // where shown_ stands; none when the screen is unknown
 };
 
 }  // namespace platform
