@@ -58,9 +58,10 @@ std::array<TerminalColour, PaletteEntries> TerminalColours(const PaletteBytes& p
 }
 
 BlockPicture::BlockPicture(ColourMode mode, Aspect aspect)
-    : mode_(mode), aspect_(aspect), writer_(mode) {}
+    : TerminalPicture(aspect), mode_(mode), writer_(mode) {}
 
-void BlockPicture::Sample(const PictureRect& place) {
+void BlockPicture::Place(const PictureRect& place) {
+  placed_ = place;
   // Each cell's halves show the frame pixels under their centres.
   sampleColumns_.resize(place.width);
   for (int column = 0; column < place.width; ++column)
@@ -70,20 +71,13 @@ void BlockPicture::Sample(const PictureRect& place) {
   for (int half = 0; half < halves; ++half)
     sampleRows_[half] = (2 * half + 1) * FrameHeight / (2 * halves);
   cells_.assign(static_cast<std::size_t>(place.width) * place.height, Cell{});
+  writer_.ForgetScreen();
+  drawnWhole_ = Clock::now();
 }
 
-void BlockPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
-                          const TerminalSize& size, std::string& out) {
-  const Clock::time_point now = Clock::now();
-  if (!haveSize_ || !(size == size_)) {
-    size_ = size;
-    haveSize_ = true;
-    placed_ = FitOnTerminal(size, aspect_);
-    Sample(placed_);
-    writer_.ForgetScreen();
-    out += EraseSequence;
-    drawnWhole_ = now;
-  } else if (now - drawnWhole_ >= WholeEvery) {
+void BlockPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
+                        std::string& out) {
+  if (const Clock::time_point now = Clock::now(); now - drawnWhole_ >= WholeEvery) {
     writer_.ForgetScreen();
     drawnWhole_ = now;
   }
@@ -100,7 +94,7 @@ void BlockPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
       *cell++ = Cell{colours_[upper[column]], colours_[lower[column]]};
     }
   }
-  writer_.Write(cells_, placed_, size.columns, out);
+  writer_.Write(cells_, placed_, terminalColumns, out);
 }
 
 }  // namespace platform

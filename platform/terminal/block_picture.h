@@ -22,23 +22,19 @@ class BlockPicture final : public TerminalPicture {
  public:
   BlockPicture(ColourMode mode, Aspect aspect);
 
+ private:
   // Writes the cells that changed since the last text; every few seconds all of them, in case
   // anything else wrote to the terminal meanwhile.
-  void Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
-              std::string& out) override;
-  void ForgetScreen() override { haveSize_ = false; }
+  void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
+            std::string& out) override;
 
- private:
   using Clock = std::chrono::steady_clock;
 
-  // Picks the frame pixels each cell shows, for a picture of this many cells.
-  void Sample(const PictureRect& place);
+  // Picks the frame pixels each cell shows, for a picture at place.
+  void Place(const PictureRect& place) override;
 
   ColourMode mode_;
-  Aspect aspect_;
   CellWriter writer_;
-  TerminalSize size_;
-  bool haveSize_ = false;
   PictureRect placed_;
   Clock::time_point drawnWhole_;
   std::vector<int> sampleColumns_;  // the frame column of each cell column

@@ -42,20 +42,17 @@ struct ChafaPicture::Chafa {
 };
 
 ChafaPicture::ChafaPicture(const TerminalInfo& terminal, Aspect aspect)
-    : chafa_(std::make_unique<Chafa>(terminal)), aspect_(aspect) {}
+    : TerminalPicture(aspect), chafa_(std::make_unique<Chafa>(terminal)) {}
 
 ChafaPicture::~ChafaPicture() = default;
 
-void ChafaPicture::Render(const FrameBytes& frame, const PaletteBytes& palette,
-                          const TerminalSize& size, std::string& out) {
-  if (!haveSize_ || !(size == size_)) {
-    size_ = size;
-    haveSize_ = true;
-    placed_ = FitOnTerminal(size, aspect_);
-    chafa_->Resize(placed_.width, placed_.height);
-    out += EraseSequence;
-  }
+void ChafaPicture::Place(const PictureRect& place) {
+  placed_ = place;
+  chafa_->Resize(place.width, place.height);
+}
 
+void ChafaPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, int,
+                        std::string& out) {
   std::array<std::array<std::uint8_t, 3>, PaletteEntries> colours;
   for (int i = 0; i < PaletteEntries; ++i) {
     for (int c = 0; c < 3; ++c) colours[i][c] = Widen(palette[i * 3 + c]);

@@ -16,18 +16,17 @@ class ChafaPicture final : public TerminalPicture {
   ChafaPicture(const TerminalInfo& terminal, Aspect aspect);
   ~ChafaPicture() override;
 
-  // Every text draws the whole picture, each row of cells placed by a cursor move, so nothing
-  // ever scrolls.
-  void Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
-              std::string& out) override;
-  void ForgetScreen() override { haveSize_ = false; }
-
  private:
   struct Chafa;
+
+  // A canvas of the place's cells.
+  void Place(const PictureRect& place) override;
+  // Every text draws the whole picture, each row of cells placed by a cursor move, so nothing
+  // ever scrolls.
+  void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
+            std::string& out) override;
+
   std::unique_ptr<Chafa> chafa_;
-  Aspect aspect_;
-  TerminalSize size_;
-  bool haveSize_ = false;
   PictureRect placed_;
 };
 

@@ -2,6 +2,7 @@
 // terminal: its size, the shape of its cells and where the picture goes on it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/fit.h"
@@ -32,7 +33,7 @@ PictureRect FitOnTerminal(const TerminalSize& size, Aspect aspect);
 
 class TerminalPicture {
  public:
-  TerminalPicture() = default;
+  explicit TerminalPicture(Aspect aspect) : aspect_(aspect) {}
   TerminalPicture(const TerminalPicture&) = delete;
   TerminalPicture& operator=(const TerminalPicture&) = delete;
   virtual ~TerminalPicture() = default;
@@ -40,11 +41,28 @@ class TerminalPicture {
   // Appends to out the escape text that draws the frame fitted on a terminal of this size, each
   // text drawing on what the ones before drew. A new size first erases the whole screen, so that
   // no part of a larger picture is left standing.
-  virtual void Render(const FrameBytes& frame, const PaletteBytes& palette,
-                      const TerminalSize& size, std::string& out) = 0;
+  void Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
+              std::string& out) {
+    if (size_ != size) {
+      size_ = size;
+      Place(FitOnTerminal(size, aspect_));
+      out += EraseSequence;
+    }
+    Draw(frame, palette, size.columns, out);
+  }
 
   // Makes the next Render erase the screen and draw the whole picture, as after a new size.
-  virtual void ForgetScreen() = 0;
+  void ForgetScreen() { size_.reset(); }
+
+ private:
+  // Makes ready to draw the picture at place, on a screen just erased.
+  virtual void Place(const PictureRect& place) = 0;
+  // Appends the text that draws the frame at the last place, on a terminal this many columns wide.
+  virtual void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
+                    std::string& out) = 0;
+
+  Aspect aspect_;
+  std::optional<TerminalSize> size_;  // the size last drawn on; none when the screen is unknown
 };
 
 }  // namespace platform
