@@ -21,26 +21,6 @@ namespace tool {
 
 namespace {
 
-// Ignores a signal for as long as it lives, as a shell does while a program runs: Ctrl-C ends
-// the program, and the tool then removes its file.
-class IgnoredSignal {
- public:
-  explicit IgnoredSignal(int signal) : signal_(signal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(signal_, &ignore, &previous_);
-  }
-  ~IgnoredSignal() { sigaction(signal_, &previous_, nullptr); }
-  IgnoredSignal(const IgnoredSignal&) = delete;
-  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
-  const struct sigaction& previous() const { return previous_; }
-
- private:
-  int signal_;
-  struct sigaction previous_ {};
-};
-
 // The running program, for the handler that passes a signal on to it.
 volatile sig_atomic_t shownProgram = 0;
 
@@ -49,22 +29,23 @@ void PassOn(int signal) {
   if (shownProgram > 0) kill(static_cast<pid_t>(shownProgram), signal);
 }
 
-// Passes a signal sent to the tool alone (kill, timeout, a closing session) on to the program
-// for as long as it lives, so that the program ends with the tool, gives the terminal back,
-// and the tool removes its file. A signal the tool was started ignoring stays ignored.
-class PassedOnSignal {
+// Handles a signal its own way for as long as it lives, while a program runs: ignored, as a
+// shell ignores Ctrl-C so that it ends the program and the tool then removes its file, or passed
+// on, so that a signal sent to the tool alone (kill, timeout, a closing session) ends the program
+// with the tool and the terminal comes back. A signal the tool was started ignoring stays ignored.
+class SignalWhileShown {
  public:
-  explicit PassedOnSignal(int signal) : signal_(signal) {
+  SignalWhileShown(int signal, void (*handler)(int)) : signal_(signal) {
     sigaction(signal_, nullptr, &previous_);
     if (previous_.sa_handler == SIG_IGN) return;
-    struct sigaction passOn {};
-    passOn.sa_handler = PassOn;
-    sigemptyset(&passOn.sa_mask);
-    sigaction(signal_, &passOn, nullptr);
+    struct sigaction during {};
+    during.sa_handler = handler;
+    sigemptyset(&during.sa_mask);
+    sigaction(signal_, &during, nullptr);
   }
-  ~PassedOnSignal() { sigaction(signal_, &previous_, nullptr); }
-  PassedOnSignal(const PassedOnSignal&) = delete;
-  PassedOnSignal& operator=(const PassedOnSignal&) = delete;
+  ~SignalWhileShown() { sigaction(signal_, &previous_, nullptr); }
+  SignalWhileShown(const SignalWhileShown&) = delete;
+  SignalWhileShown& operator=(const SignalWhileShown&) = delete;
   const struct sigaction& previous() const { return previous_; }
 
  private:
@@ -75,14 +56,14 @@ class PassedOnSignal {
 // Runs the program on the file with the tool's own environment and standard streams; gives its
 // exit code, or 128 and the signal that ended it.
 int Show(const std::string& program, const std::string& file) {
-  IgnoredSignal interrupt(SIGINT), quit(SIGQUIT);
+  const SignalWhileShown interrupt(SIGINT, SIG_IGN), quit(SIGQUIT, SIG_IGN);
   // Held back until the program's number is known, so that none is lost in between.
   sigset_t passed, unblocked;
   sigemptyset(&passed);
   sigaddset(&passed, SIGTERM);
   sigaddset(&passed, SIGHUP);
   sigprocmask(SIG_BLOCK, &passed, &unblocked);
-  PassedOnSignal terminate(SIGTERM), hangUp(SIGHUP);
+  const SignalWhileShown terminate(SIGTERM, PassOn), hangUp(SIGHUP, PassOn);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
