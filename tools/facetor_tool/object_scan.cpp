@@ -1,12 +1,12 @@
 #include "tools/facetor_tool/object_scan.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "object/object_file.h"
 #include "runtime/stop.h"
+#include "tools/facetor_tool/input_file.h"
 
 namespace tool {
 
@@ -127,14 +127,10 @@ std::optional<Ended> Load(ObjectFileReader& file, int maxPoints, int maxFaces, L
 
 // The whole file as bytes, up to its first Ctrl-Z; nothing when it cannot be read.
 std::optional<std::string> FileBytes(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(file.get())) return std::nullopt;
-  if (std::size_t end = bytes.find('\x1A'); end != std::string::npos) bytes.resize(end);
+  std::string error;
+  std::optional<std::string> bytes = ReadInputFile(path, MaxObjectFileBytes, error);
+  if (!bytes) return std::nullopt;
+  if (std::size_t end = bytes->find('\x1A'); end != std::string::npos) bytes->resize(end);
   return bytes;
 }
 
