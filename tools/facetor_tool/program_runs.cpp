@@ -38,6 +38,7 @@ class TempFolder {
     fs::path base = fs::temp_directory_path(error);
     if (error) base = "/tmp";
     std::string pattern = (base / "facetor-tool-XXXXXX").string();
+    const SignalsHeld held;
     if (mkdtemp(pattern.data()) != nullptr) {
       path_ = pattern;
       slot_ = RemoveOnSignal(pattern);

@@ -78,6 +78,17 @@ int RemoveOnSignal(const std::string& path) {
   return -1;
 }
 
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void KeepOnSignal(int slot) {
   if (slot >= 0 && slot < Slots) used[slot] = 0;
 }

@@ -26,6 +26,7 @@ TempFile::TempFile(const std::string& folder, const std::string& prefix,
   std::string name = (base / (prefix + "XXXXXX" + suffix)).string();
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
+  const SignalsHeld held;
   // mkstemps opens with O_CREAT | O_EXCL: it never follows a link standing at the name.
   fd_ = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
   if (fd_ >= 0) {
