@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +48,34 @@ std::string Huge() {
 std::string TetrahedronObj() {
   return Obj({{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}},
              {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}});
+}
+
+// The processes pid has started and not yet waited for.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream list("/proc/" + id + "/task/" + id + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; list >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether a process still runs; one that ended and waits for a parent to reap it does not.
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), {}};
+  const auto name = text.rfind(')');
+  if (name == std::string::npos || name + 2 >= text.size()) return false;
+  return text[name + 2] != 'Z' && text[name + 2] != 'X';
+}
+
+// Whether a process has read anything since it started, or has ended.
+bool Reading(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long bytes = 0;
+  while (io >> key >> bytes)
+    if (key == "rchar:") return bytes > 0;
+  return true;
 }
 
 }  // namespace
@@ -186,7 +217,8 @@ TEST(ToolOutsideFaultsTest, AReportThatCannotBeWrittenIsAProblem) {
   }
 }
 
-// Ctrl-C or kill while the tool works: it ends by the signal, and its temporary file is gone.
+// Ctrl-C or kill while the tool works: it ends by the signal, its temporary file is gone, and
+// the import it had started ends with it.
 TEST(ToolOutsideFaultsTest, ASignalLeavesNoTemporaryFileBehind) {
   const char* launcher = std::getenv("FACETOR_PROGRAM_LAUNCHER");
   if (launcher != nullptr && *launcher != '\0')
@@ -222,14 +254,30 @@ TEST(ToolOutsideFaultsTest, ASignalLeavesNoTemporaryFileBehind) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     bool ended = false;
-    while (fs::is_empty(temp) && !(ended = waitpid(child, &status, WNOHANG) == child) &&
+    std::vector<pid_t> started;
+    while ((fs::is_empty(temp) || (started = ChildrenOf(child)).empty()) &&
+           !(ended = waitpid(child, &status, WNOHANG) == child) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(ended) << "the tool ended before its temporary file was seen";
+    ASSERT_FALSE(ended) << "the tool ended before its temporary file and its import were seen";
     ASSERT_FALSE(fs::is_empty(temp));
+    ASSERT_FALSE(started.empty());
+    // Once reading, the import is set up; held still, it cannot end by finishing its file, so
+    // only the tool's end can end it.
+    while (std::any_of(started.begin(), started.end(), [](pid_t pid) { return !Reading(pid); }) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (pid_t pid : started) kill(pid, SIGSTOP);
     kill(child, signal);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_TRUE(fs::is_empty(temp)) << "a temporary file is left";
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto anyRunning = [&] { return std::any_of(started.begin(), started.end(), Running); };
+    while (anyRunning() && std::chrono::steady_clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(anyRunning()) << "the import runs on after the tool ended";
+    for (pid_t pid : started)
+      if (Running(pid)) kill(pid, SIGKILL);
   }
 }

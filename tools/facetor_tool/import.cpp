@@ -3,6 +3,7 @@
 #include "tools/facetor_tool/cli.h"
 #include "tools/facetor_tool/object_input.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <assimp/ProgressHandler.hpp>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -329,6 +331,7 @@ std::optional<Imported> ImportMesh(const std::string& path, std::optional<UpAxis
   int channel[2];
   if (pipe(channel) != 0) return ImportHere(path, up, progress, error);
   std::fflush(stderr);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
     close(channel[0]);
@@ -336,6 +339,10 @@ std::optional<Imported> ImportMesh(const std::string& path, std::optional<UpAxis
     return ImportHere(path, up, progress, error);
   }
   if (child == 0) {
+    // The import ends with the tool: a signal that ends the tool alone (kill, a closed session)
+    // must not leave the import library reading on.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
     close(channel[0]);
     // The address sanitizer reserves far more address space than it uses.
     if (!UnderAddressSanitizer) {
