@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -82,11 +83,74 @@ TEST(SortDrawListTest, AFullListOfRandomKeysComesOutAscending) {
   for (int n = 1; n < MaxFaces; ++n) ASSERT_LE(keys[faces[n - 1] - 1], keys[faces[n] - 1]);
 }
 
+// Sorts lo..lo+keys-1 of two copies of a list, the rest of it filled with other entries, with the
+// fast sort and with the recursive one; whether the two lists end up the same everywhere.
+::testing::AssertionResult SameAsRecursive(int lo, const std::vector<int>& keys) {
+  auto fast = std::make_unique<List>();
+  for (int n = 1; n <= MaxFaces; ++n)
+    (*fast)[n] = {static_cast<std::int16_t>(n), static_cast<std::int16_t>(n % 7 - 3)};
+  for (int n = 0; n < static_cast<int>(keys.size()); ++n)
+    (*fast)[lo + n].depth = static_cast<std::int16_t>(keys[n]);
+  auto plain = std::make_unique<List>(*fast);
+  const auto hi = static_cast<std::int16_t>(lo + static_cast<int>(keys.size()) - 1);
+  SortDrawList(static_cast<std::int16_t>(lo), hi, *fast);
+  SortDrawListRecursive(static_cast<std::int16_t>(lo), hi, *plain);
+  if (std::memcmp(fast.get(), plain.get(), sizeof(List)) == 0) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << "from entry " << lo << ", keys";
+  for (int key : keys) failure << " " << key;
+  return failure;
+}
+
+TEST(SortDrawListTest, EveryPatternOfFewKeysSortsAsTheRecursiveForm) {
+  // Keys drawn from 0..n-1 show every way n keys can compare, up to six keys; seven and eight
+  // keys drawn from 0..2. The range sits at the start of the list, in its middle and at its end,
+  // where the fast sort reads it in other ways.
+  for (int n = 0; n <= 8; ++n) {
+    const int drawn = n <= 6 ? n : 3;
+    int arrangements = 1;
+    for (int k = 0; k < n; ++k) arrangements *= drawn;
+    for (int a = 0; a < arrangements; ++a) {
+      std::vector<int> keys(n);
+      for (int k = 0, rest = a; k < n; ++k, rest /= drawn) keys[k] = rest % drawn;
+      for (int lo : {1, 3, 400, MaxFaces + 1 - n}) ASSERT_TRUE(SameAsRecursive(lo, keys));
+    }
+  }
+}
+
+TEST(SortDrawListTest, RandomListsSortAsTheRecursiveForm) {
+  std::mt19937 random(16);
+  const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  // Few distinct keys (many ties), a knot's spread of keys, and any keys at all.
+  const int spreads[] = {1, 2, 3, 5, 100, 65536};
+  // Lengths about the sizes the fast sort handles apart: eight keys at a time, 64 to a word.
+  const int lengths[] = {5, 8, 9, 15, 16, 17, 63, 64, 65, 127, 128, 129, 377, 799, 800};
+  for (int c = 0; c < 6000; ++c) {
+    const int length = c < 1500 ? lengths[c % 15] : c < 4000 ? below(41) : below(MaxFaces + 1);
+    const int spread = spreads[c % 6];
+    const int lo = 1 + below(MaxFaces + 1 - length);
+    std::vector<int> keys(length);
+    for (int& key : keys) key = below(spread) - spread / 2;
+    ASSERT_TRUE(SameAsRecursive(lo, keys));
+  }
+  // Runs already in order, in reverse, and rising then falling.
+  for (int length : lengths) {
+    std::vector<int> up(length), down(length), tent(length);
+    for (int n = 0; n < length; ++n) {
+      up[n] = n;
+      down[n] = -n;
+      tent[n] = std::min(n, length - n);
+    }
+    for (const auto& keys : {up, down, tent}) ASSERT_TRUE(SameAsRecursive(1, keys));
+  }
+}
+
 TEST(SortDrawListTest, ARangeBeyondTheListStopsWithRangeError) {
   auto list = std::make_unique<List>();
   EXPECT_EQ(RunErrorOf([&] { SortDrawList(1, MaxFaces + 1, *list); }), RangeCheckError);
   EXPECT_EQ(RunErrorOf([&] { SortDrawList(0, 3, *list); }), RangeCheckError);
   EXPECT_EQ(RunErrorOf([&] { SortDrawList(1, MaxFaces, *list); }), -1);
+  EXPECT_EQ(RunErrorOf([&] { SortDrawListRecursive(1, MaxFaces + 1, *list); }), RangeCheckError);
+  EXPECT_EQ(RunErrorOf([&] { SortDrawListRecursive(0, 3, *list); }), RangeCheckError);
 }
 
 }  // namespace
