@@ -151,73 +151,97 @@ inline EightMasks MasksOfTail(const DrawEntry* list, int lo, int first, int last
   return {ge, le};
 }
 
+// Where the scans of a partition meet, from the last pair exchanged (before the first, the ends
+// just outside the range) and the next pair, which lies the wrong way round: both scans stop at
+// the next pair when it lies between the last one; the left scan stops at the last right entry
+// when no key >= p is left before it; the right scan at the last left entry when no key <= p is
+// left after it. An entry met by both scans stays in place.
+inline void Meet(int lastLeft, int lastRight, int nextLeft, int nextRight, int& i, int& j) {
+  const bool between = nextLeft < lastRight && nextRight > lastLeft;
+  const bool same = nextLeft == nextRight;
+  const int left = between ? nextLeft + same : nextLeft >= lastRight ? lastRight : lastLeft + 1;
+  i = left;
+  j = between ? nextRight - same : left - 1;
+}
+
+// Exchanges entries nextLeft and nextRight.
+inline void Exchange(DrawEntry* list, int left, int right) {
+  const DrawEntry swap = list[left];
+  list[left] = list[right];
+  list[right] = swap;
+}
+
 // Partitions entries lo..hi (at least five) as the recursive sort does and gives the bounds
 // where its scans stopped: afterwards lo..j and i..hi remain to be sorted.
 inline void Partition(DrawEntry* list, int lo, int hi, int& i, int& j) {
   const std::int16_t pivot = list[(lo + hi) / 2].depth;
   const int n = hi - lo + 1;
-  // Bit t of word w stands for entry lo + 64 w + t. A set bit past the last word of ge, and one
-  // below the first word of le, end the pairing where a scan would run out.
+  // Bit t of word w stands for entry lo + 64 w + t.
   constexpr int MaxWords = (MaxFaces + 63) / 64;
   std::uint64_t ge[MaxWords + 1];
   std::uint64_t leWords[MaxWords + 1];
   std::uint64_t* const le = leWords + 1;
-  const int words = (n + 63) / 64;
-  {
-    const int whole = (n - 1) / 8;
-    std::uint64_t g = 0, l = 0;
-    int c = 0;
-    for (; c < whole; ++c) {
-      const EightMasks m = MasksOfEight(list + lo + 8 * c, pivot);
-      g |= std::uint64_t{m.ge} << (8 * (c & 7));
-      l |= std::uint64_t{m.le} << (8 * (c & 7));
-      if ((c & 7) == 7) {
-        ge[c >> 3] = g;
-        le[c >> 3] = l;
-        g = l = 0;
-      }
+  const int whole = (n - 1) / 8;
+  std::uint64_t g = 0, l = 0;
+  int c = 0;
+  for (; c < whole; ++c) {
+    const EightMasks m = MasksOfEight(list + lo + 8 * c, pivot);
+    g |= std::uint64_t{m.ge} << (8 * (c & 7));
+    l |= std::uint64_t{m.le} << (8 * (c & 7));
+    if ((c & 7) == 7) {
+      ge[c >> 3] = g;
+      le[c >> 3] = l;
+      g = l = 0;
     }
-    const EightMasks m = MasksOfTail(list, lo, lo + 8 * c, hi, pivot);
-    ge[c >> 3] = g | std::uint64_t{m.ge} << (8 * (c & 7));
-    le[c >> 3] = l | std::uint64_t{m.le} << (8 * (c & 7));
   }
-  ge[words] = 1;
-  le[-1] = std::uint64_t{1} << 63;
+  const EightMasks m = MasksOfTail(list, lo, lo + 8 * c, hi, pivot);
+  g |= std::uint64_t{m.ge} << (8 * (c & 7));
+  l |= std::uint64_t{m.le} << (8 * (c & 7));
 
-  int left = 0, right = words - 1;
-  std::uint64_t g = ge[0], l = le[right];
-  // The last pair exchanged; before the first, the ends just outside the range.
   int lastLeft = lo - 1, lastRight = hi + 1;
   int nextLeft, nextRight;
-  for (;;) {
-    while (g == 0) g = ge[++left];
-    while (l == 0) l = le[--right];
-    const int top = 63 - std::countl_zero(l);
-    nextLeft = lo + 64 * left + std::countr_zero(g);
-    nextRight = lo + 64 * right + top;
-    if (nextLeft >= nextRight) break;
-    const DrawEntry swap = list[nextLeft];
-    list[nextLeft] = list[nextRight];
-    list[nextRight] = swap;
-    lastLeft = nextLeft;
-    lastRight = nextRight;
-    g &= g - 1;
-    l ^= std::uint64_t{1} << top;
-  }
-  // Where the scans meet: both stop at the next pair when it lies between the last one; the left
-  // scan stops at the last right entry when no key >= p is left before it; the right scan at the
-  // last left entry when no key <= p is left after it. An entry met by both stays in place.
-  if (nextLeft < lastRight && nextRight > lastLeft) {
-    const bool same = nextLeft == nextRight;
-    i = nextLeft + same;
-    j = nextRight - same;
-  } else if (nextLeft >= lastRight) {
-    i = lastRight;
-    j = lastRight - 1;
+  if (n < 64) {
+    // One word each. A set bit for entry hi + 1 in ge, and one for entry lo - 1 in le (shifted
+    // up by one for it), end the pairing where a scan would run out.
+    g |= std::uint64_t{1} << n;
+    l = l << 1 | 1;
+    for (;;) {
+      const int top = 63 - std::countl_zero(l);
+      nextLeft = lo + std::countr_zero(g);
+      nextRight = lo - 1 + top;
+      if (nextLeft >= nextRight) break;
+      Exchange(list, nextLeft, nextRight);
+      lastLeft = nextLeft;
+      lastRight = nextRight;
+      g &= g - 1;
+      l ^= std::uint64_t{1} << top;
+    }
   } else {
-    i = lastLeft + 1;
-    j = lastLeft;
+    // A set bit past the last word of ge, and one below the first word of le, end the pairing
+    // where a scan would run out.
+    const int words = (n + 63) / 64;
+    ge[c >> 3] = g;
+    le[c >> 3] = l;
+    ge[words] = 1;
+    le[-1] = std::uint64_t{1} << 63;
+    int left = 0, right = words - 1;
+    g = ge[0];
+    l = le[right];
+    for (;;) {
+      while (g == 0) g = ge[++left];
+      while (l == 0) l = le[--right];
+      const int top = 63 - std::countl_zero(l);
+      nextLeft = lo + 64 * left + std::countr_zero(g);
+      nextRight = lo + 64 * right + top;
+      if (nextLeft >= nextRight) break;
+      Exchange(list, nextLeft, nextRight);
+      lastLeft = nextLeft;
+      lastRight = nextRight;
+      g &= g - 1;
+      l ^= std::uint64_t{1} << top;
+    }
   }
+  Meet(lastLeft, lastRight, nextLeft, nextRight, i, j);
 }
 
 // Sorts entries lo..hi (counted from 0) of the list, as SortRange does.
