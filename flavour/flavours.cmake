@@ -18,6 +18,7 @@ set(ENGINE_SOURCES
   shading/sort.cpp)
 set(FLAT_SOURCES
   raster/flat_fill.cpp
+  raster/flat_simd.cpp
   raster/draw_flat.cpp
   geometry/render_flat.cpp)
 set(GOURAUD_SOURCES

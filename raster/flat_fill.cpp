@@ -1,13 +1,10 @@
 #include "raster/flat_fill.h"
 
+#include "raster/flat_simd.h"
 #include "raster/wrap.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -27,14 +24,7 @@ inline int RoundToPixel(std::int32_t v) {
 struct Fill {
   std::uint8_t colour;
   std::uint64_t word;
-#if defined(__x86_64__)
-  __m128i block;
-#endif
-  explicit Fill(std::uint8_t colour) : colour(colour), word(0x0101010101010101u * colour) {
-#if defined(__x86_64__)
-    block = _mm_set1_epi8(static_cast<char>(colour));
-#endif
-  }
+  explicit Fill(std::uint8_t colour) : colour(colour), word(0x0101010101010101u * colour) {}
 };
 
 // Stores count (1..320) bytes of the colour from p on, in 16-byte blocks where the span is long
@@ -61,72 +51,38 @@ inline void StoreLong(std::uint8_t* p, int count, const Fill& fill) {
   }
 }
 
-#if defined(__x86_64__)
-// Sixteen bytes of 0xFF between sixteen of 0 on either side: the 16 bytes from 16 - k on have
-// their first k set, the 16 from 32 - k on their last k.
-alignas(16) constexpr std::uint8_t Ramp[48] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
-
-// Stores columns first..first + count - 1 (count 0..16) of a row in one 16-byte store: the 16
-// bytes around the span are read, the span's bytes replaced by the colour, and all 16 written
-// back, so that the others keep what they held. The block is placed to end inside the frame.
-inline void StoreShort(std::uint8_t* row, int first, int count, const Fill& fill,
-                       std::uint8_t* frameEnd) {
-  std::uint8_t* const block = std::min(row + first, frameEnd - 16);
-  const auto offset = static_cast<int>(row + first - block);
-  // Bytes offset..offset + count - 1: from offset on, and before offset + count.
-  const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ramp + 16 - offset));
-  const __m128i before =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Ramp + 32 - offset - count));
-  const __m128i inside = _mm_and_si128(from, before);
-  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-  const __m128i mixed = _mm_xor_si128(old, _mm_and_si128(inside, _mm_xor_si128(old, fill.block)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(block), mixed);
-}
-#endif
-
 // Paints columns lo..hi of a row, clipped to the frame; nothing when both lie left or both right
 // of the frame, or when ends that wrapped around 16 bits cross. The tests are computed, not
 // branched on, so that rows of any shape cost the same up to the store.
-[[gnu::always_inline]] inline void FillSpan(int lo, int hi, std::uint8_t* row, const Fill& fill,
-                                            [[maybe_unused]] std::uint8_t* frameEnd) {
+[[gnu::always_inline]] inline void FillSpan(int lo, int hi, std::uint8_t* row, const Fill& fill) {
   const bool outside = (lo & hi) < 0 || (lo > LastColumn && hi > LastColumn);
   const int first = std::clamp(lo, 0, LastColumn);
   const int last = std::clamp(hi, 0, LastColumn);
   const int count = outside ? 0 : std::max(last - first + 1, 0);
-#if defined(__x86_64__)
-  if (count <= 16) return StoreShort(row, first, count, fill, frameEnd);
-#else
   if (count == 0) return;
-#endif
   StoreLong(row + first, count, fill);
 }
 
 // Paints the row between two edge positions, each rounded to the nearest pixel.
-inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, const Fill& fill,
-                     std::uint8_t* frameEnd) {
-  FillSpan(RoundToPixel(std::min(a, b)), RoundToPixel(std::max(a, b)), row, fill, frameEnd);
+inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, const Fill& fill) {
+  FillSpan(RoundToPixel(std::min(a, b)), RoundToPixel(std::max(a, b)), row, fill);
 }
 
-}  // namespace
-
-// Paints a triangle in the low byte of colour into frame, clipped to the frame.
-void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                      std::int16_t x3, std::int16_t y3, std::int16_t colour, Frame& frame) {
+// The plain walk: every row from the top corner in the frame stepped on its own, its span stored
+// a word at a time.
+void WalkPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
+               std::int16_t y3, std::uint8_t colour, Frame& frame) {
   Corner p1{x1, y1, 0}, p2{x2, y2, 0}, p3{x3, y3, 0};
   SortCorners(p1, p2, p3);
   x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
-  const Fill fill(static_cast<std::uint8_t>(colour & 0xFF));
-  std::uint8_t* const frameEnd = frame.data() + frame.size();
+  const Fill fill(colour);
 
   // One row: no edges to follow, just the widest extent of the three corners.
   if (y1 == y3) {
     if (y1 < 0 || y1 > LastRow) return;
     const int lo = std::min({x1, x2, x3});
     const int hi = std::max({x1, x2, x3});
-    FillSpan(lo, hi, frame.data() + y1 * FrameWidth, fill, frameEnd);
+    FillSpan(lo, hi, frame.data() + y1 * FrameWidth, fill);
     return;
   }
   // Wholly above or below the frame: no row would be painted.
@@ -156,8 +112,58 @@ void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
   const int last = std::min<int>(y3, LastRow);
   std::uint8_t* row = frame.data() + y * FrameWidth;
   for (; y <= last; ++y, row += FrameWidth) {
-    PaintRow(a, b, row, fill, frameEnd);
+    PaintRow(a, b, row, fill);
     a = Add32Wrap(a, s13);
     b = Add32Wrap(b, y < y2 ? s12 : s23);
   }
+}
+
+// The fastest way of walking rows this processor has.
+FlatWalk FastestWalk() {
+  for (const FlatWalk walk : {FlatWalk::Avx512, FlatWalk::Avx2, FlatWalk::Sse2})
+    if (HasFlatWalk(walk)) return walk;
+  return FlatWalk::Plain;
+}
+
+}  // namespace
+
+FlatWalk flatWalk = FastestWalk();
+
+// Whether this build and processor have that way of walking rows.
+bool HasFlatWalk(FlatWalk walk) {
+  switch (walk) {
+    case FlatWalk::Plain:
+      return true;
+#if FACETOR_FLAT_SIMD
+    case FlatWalk::Sse2:
+      return true;
+    case FlatWalk::Avx2:
+      // The features are read by a constructor, which may not have run yet for another one.
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+    case FlatWalk::Avx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+#endif
+    default:
+      return false;
+  }
+}
+
+// Paints a triangle in the low byte of colour into frame, clipped to the frame.
+void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      std::int16_t x3, std::int16_t y3, std::int16_t colour, Frame& frame) {
+  const auto byte = static_cast<std::uint8_t>(colour & 0xFF);
+#if FACETOR_FLAT_SIMD
+  static const bool hasAvx2 = HasFlatWalk(FlatWalk::Avx2);
+  static const bool hasAvx512 = HasFlatWalk(FlatWalk::Avx512);
+  if (flatWalk == FlatWalk::Avx512 && hasAvx512) {
+    if (DrawFlatTriangleAvx512(x1, y1, x2, y2, x3, y3, byte, frame)) return;
+  } else if (flatWalk == FlatWalk::Avx2 && hasAvx2) {
+    if (DrawFlatTriangleAvx2(x1, y1, x2, y2, x3, y3, byte, frame)) return;
+  } else if (flatWalk != FlatWalk::Plain) {
+    if (DrawFlatTriangleSse2(x1, y1, x2, y2, x3, y3, byte, frame)) return;
+  }
+#endif
+  WalkPlain(x1, y1, x2, y2, x3, y3, byte, frame);
 }

@@ -1,0 +1,181 @@
+// The flat fill's fast walks. They paint exactly the plain walk's bytes on every triangle they
+// take, the ones whose corners lie within 32,767 pixels of each other in x and in y; there:
+// - the y differences are the positive numbers the plain walk divides by, taken as 16 bits;
+// - every edge position stays within half a pixel of the corners' columns (each edge's steps
+//   truncate toward its start, and the short edges' lower part starts less than half a pixel
+//   off corner 2), so adding half a pixel to round never wraps, and of the two ends of a row
+//   the left one rounds no further right than the right one: a row's clipping comes down to one
+//   clamp, one min and a difference.
+// The edge arithmetic still wraps around 32 bits as in the plain walk, though here it never does.
+#include "raster/flat_simd.h"
+
+#if FACETOR_FLAT_SIMD
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "raster/wrap.h"
+
+namespace {
+
+// Exchanges corners a and b when a lies below b, without a branch.
+[[gnu::always_inline]] inline void Order(int& xa, int& ya, int& xb, int& yb) {
+  const bool exchange = ya > yb;
+  const int x = exchange ? xb : xa, y = exchange ? yb : ya;
+  xb = exchange ? xa : xb;
+  yb = exchange ? ya : yb;
+  xa = x;
+  ya = y;
+}
+
+// The nearest whole pixel of a 16.16 position, halves up: the arithmetic shift of the wrapped sum
+// is the same 16-bit number as the plain walk's rounding.
+[[gnu::always_inline]] inline int RoundToPixel(std::int32_t v) {
+  return Add32Wrap(v, 0x8000) >> 16;
+}
+
+// Walks the rows of a triangle and has paint store each: paint(p, count) stores count bytes of
+// the colour from p on, and nothing when count is 0 or less; p is never past the row's end.
+// Returns false for a triangle it does not take.
+template <typename Paint>
+[[gnu::always_inline]] inline bool Walk(int x1, int y1, int x2, int y2, int x3, int y3,
+                                        std::uint8_t* frame, const Paint& paint) {
+  Order(x1, y1, x2, y2);
+  Order(x1, y1, x3, y3);
+  Order(x2, y2, x3, y3);
+  if (y3 < 0 || y1 > LastRow) return true;
+  const int left = std::min({x1, x2, x3}), right = std::max({x1, x2, x3});
+  if (y3 - y1 > INT16_MAX || right - left > INT16_MAX) return false;
+
+  const std::int32_t X1 = x1 * 65536, X2 = x2 * 65536, X3 = x3 * 65536;
+  const int dy12 = y2 - y1, dy23 = y3 - y2, dy13 = y3 - y1;
+  // Where a y difference is 0 there is no step to take, nor anything to divide by.
+  const std::int32_t s12 = dy12 != 0 ? (X2 - X1) / dy12 : 0;
+  const std::int32_t s23 = dy23 != 0 ? (X3 - X2) / dy23 : 0;
+  const std::int32_t s13 = dy13 != 0 ? (X3 - X1) / dy13 : 0;
+  // One row: the corners' widest extent; else the long edge, and the short edges from corner 1,
+  // or from corner 2 when the top is flat.
+  std::int32_t a = dy13 == 0 ? left * 65536 : X1;
+  std::int32_t b = dy13 == 0 ? right * 65536 : dy12 == 0 ? X2 : X1;
+
+  // The rows above the frame only move the edges: all their steps at once.
+  int y = y1;
+  if (y < 0) {
+    const int upper = std::min(y2, 0) - y1;
+    const int lower = y2 < 0 ? -y2 : 0;
+    a = Add32Wrap(a, Mul32Wrap(s13, -y1));
+    b = Add32Wrap(b, Add32Wrap(Mul32Wrap(s12, upper), Mul32Wrap(s23, lower)));
+    y = 0;
+  }
+  const int last = std::min(y3, LastRow);
+  std::uint8_t* row = frame + y * FrameWidth;
+  for (; y <= last; ++y, row += FrameWidth) {
+    const int xl = RoundToPixel(std::min(a, b));
+    const int xr = RoundToPixel(std::max(a, b));
+    const int first = std::clamp(xl, 0, FrameWidth);
+    paint(row + first, std::min(xr, LastColumn) - first + 1);
+    a = Add32Wrap(a, s13);
+    b = Add32Wrap(b, y < y2 ? s12 : s23);
+  }
+  return true;
+}
+
+// Stores count bytes (more than width) of the colour block from p on in width-byte stores, the
+// last one overlapping the one before rather than passing the span's end.
+template <typename Block, typename Store>
+[[gnu::always_inline]] inline void StoreLong(std::uint8_t* p, int count, int width,
+                                             const Block& block, const Store& store) {
+  std::uint8_t* const lastBlock = p + count - width;
+  for (; p < lastBlock; p += width) store(p, block);
+  store(lastBlock, block);
+}
+
+// Sixteen (thirty-two) bytes of 0xFF between as many of 0 on either side: the bytes from
+// Width - k on have their first k set, the bytes from 2 Width - k on their last k.
+template <int Width>
+struct Ramp {
+  alignas(Width) std::uint8_t bytes[3 * Width];
+  constexpr Ramp() : bytes{} {
+    for (int i = Width; i < 2 * Width; ++i) bytes[i] = 0xFF;
+  }
+};
+constexpr Ramp<16> ramp16;
+constexpr Ramp<32> ramp32;
+
+}  // namespace
+
+// The walk with each span stored in one 16-byte block by SSE2, the baseline of x86-64. A span of
+// up to 16 bytes is stored by reading the 16 around it, replacing its own bytes by the colour and
+// writing all 16 back, so the others keep what they held; the block is placed to end inside the
+// frame.
+bool DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour,
+                          Frame& frame) {
+  const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
+  std::uint8_t* const frameEnd = frame.data() + frame.size();
+  const auto paint = [&](std::uint8_t* p, int count) {
+    count = std::max(count, 0);
+    if (count > 16) {
+      return StoreLong(p, count, 16, fill, [](std::uint8_t* at, __m128i block) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
+      });
+    }
+    std::uint8_t* const block = std::min(p, frameEnd - 16);
+    const auto offset = static_cast<int>(p - block);
+    const __m128i inside = _mm_and_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp16.bytes + 16 - offset)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp16.bytes + 32 - offset - count)));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
+                     _mm_xor_si128(old, _mm_and_si128(inside, _mm_xor_si128(old, fill))));
+  };
+  return Walk(x1, y1, x2, y2, x3, y3, frame.data(), paint);
+}
+
+// The walk with each span stored in one 32-byte block by AVX2, as the SSE2 walk does with 16.
+__attribute__((target("avx2"), flatten)) bool DrawFlatTriangleAvx2(int x1, int y1, int x2, int y2,
+                                                                   int x3, int y3,
+                                                                   std::uint8_t colour,
+                                                                   Frame& frame) {
+  const __m256i fill = _mm256_set1_epi8(static_cast<char>(colour));
+  std::uint8_t* const frameEnd = frame.data() + frame.size();
+  const auto paint = [&](std::uint8_t * p, int count) __attribute__((target("avx2"))) {
+    count = std::max(count, 0);
+    if (count > 32) {
+      return StoreLong(
+          p, count, 32, fill, [](std::uint8_t * at, __m256i block) __attribute__((target("avx2"))) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), block);
+          });
+    }
+    std::uint8_t* const block = std::min(p, frameEnd - 32);
+    const auto offset = static_cast<int>(p - block);
+    const __m256i inside = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp32.bytes + 32 - offset)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp32.bytes + 64 - offset - count)));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(block), _mm256_blendv_epi8(old, fill, inside));
+  };
+  return Walk(x1, y1, x2, y2, x3, y3, frame.data(), paint);
+}
+
+// The walk with each span of up to 64 pixels stored by one masked AVX-512 store, which neither
+// reads nor writes the bytes its mask leaves out.
+__attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) bool DrawFlatTriangleAvx512(
+    int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour, Frame& frame) {
+  const __m512i fill = _mm512_set1_epi8(static_cast<char>(colour));
+  const auto paint = [&](std::uint8_t * p, int count)
+      __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
+    if (count > 64) {
+      return StoreLong(
+          p, count, 64, fill,
+          [](std::uint8_t * at, __m512i block)
+              __attribute__((target("avx512f"))) { _mm512_storeu_si512(at, block); });
+    }
+    const auto n = static_cast<unsigned>(std::max(count, 0));
+    _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, n), fill);
+  };
+  return Walk(x1, y1, x2, y2, x3, y3, frame.data(), paint);
+}
+
+#endif
