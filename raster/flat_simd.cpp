@@ -22,12 +22,9 @@ namespace {
 
 // Exchanges corners a and b when a lies below b, without a branch.
 [[gnu::always_inline]] inline void Order(int& xa, int& ya, int& xb, int& yb) {
-  const bool exchange = ya > yb;
-  const int x = exchange ? xb : xa, y = exchange ? yb : ya;
-  xb = exchange ? xa : xb;
-  yb = exchange ? ya : yb;
-  xa = x;
-  ya = y;
+  const int mask = -static_cast<int>(ya > yb);
+  const int dx = (xa ^ xb) & mask, dy = (ya ^ yb) & mask;
+  xa ^= dx, xb ^= dx, ya ^= dy, yb ^= dy;
 }
 
 // The nearest whole pixel of a 16.16 position, halves up: the arithmetic shift of the wrapped sum
@@ -72,24 +69,15 @@ template <typename Paint>
   const int last = std::min(y3, LastRow);
   std::uint8_t* row = frame + y * FrameWidth;
   for (; y <= last; ++y, row += FrameWidth) {
-    const int xl = RoundToPixel(std::min(a, b));
-    const int xr = RoundToPixel(std::max(a, b));
+    const std::int32_t lo = std::min(a, b);
+    const int xl = RoundToPixel(lo);
+    const int xr = RoundToPixel(Sub32Wrap(Add32Wrap(a, b), lo));
     const int first = std::clamp(xl, 0, FrameWidth);
     paint(row + first, std::min(xr, LastColumn) - first + 1);
     a = Add32Wrap(a, s13);
     b = Add32Wrap(b, y < y2 ? s12 : s23);
   }
   return true;
-}
-
-// Stores count bytes (more than width) of the colour block from p on in width-byte stores, the
-// last one overlapping the one before rather than passing the span's end.
-template <typename Block, typename Store>
-[[gnu::always_inline]] inline void StoreLong(std::uint8_t* p, int count, int width,
-                                             const Block& block, const Store& store) {
-  std::uint8_t* const lastBlock = p + count - width;
-  for (; p < lastBlock; p += width) store(p, block);
-  store(lastBlock, block);
 }
 
 // Sixteen (thirty-two) bytes of 0xFF between as many of 0 on either side: the bytes from
@@ -109,7 +97,8 @@ constexpr Ramp<32> ramp32;
 // The walk with each span stored in one 16-byte block by SSE2, the baseline of x86-64. A span of
 // up to 16 bytes is stored by reading the 16 around it, replacing its own bytes by the colour and
 // writing all 16 back, so the others keep what they held; the block is placed to end inside the
-// frame.
+// frame. A longer span is stored in 16-byte blocks, the last overlapping the one before rather
+// than passing the span's end.
 bool DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour,
                           Frame& frame) {
   const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
@@ -117,9 +106,9 @@ bool DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::u
   const auto paint = [&](std::uint8_t* p, int count) {
     count = std::max(count, 0);
     if (count > 16) {
-      return StoreLong(p, count, 16, fill, [](std::uint8_t* at, __m128i block) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
-      });
+      std::uint8_t* const lastBlock = p + count - 16;
+      for (; p < lastBlock; p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
+      return _mm_storeu_si128(reinterpret_cast<__m128i*>(lastBlock), fill);
     }
     std::uint8_t* const block = std::min(p, frameEnd - 16);
     const auto offset = static_cast<int>(p - block);
@@ -143,10 +132,9 @@ __attribute__((target("avx2"), flatten)) bool DrawFlatTriangleAvx2(int x1, int y
   const auto paint = [&](std::uint8_t * p, int count) __attribute__((target("avx2"))) {
     count = std::max(count, 0);
     if (count > 32) {
-      return StoreLong(
-          p, count, 32, fill, [](std::uint8_t * at, __m256i block) __attribute__((target("avx2"))) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), block);
-          });
+      std::uint8_t* const lastBlock = p + count - 32;
+      for (; p < lastBlock; p += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), fill);
+      return _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastBlock), fill);
     }
     std::uint8_t* const block = std::min(p, frameEnd - 32);
     const auto offset = static_cast<int>(p - block);
@@ -160,17 +148,16 @@ __attribute__((target("avx2"), flatten)) bool DrawFlatTriangleAvx2(int x1, int y
 }
 
 // The walk with each span of up to 64 pixels stored by one masked AVX-512 store, which neither
-// reads nor writes the bytes its mask leaves out.
+// reads nor writes the bytes its mask leaves out; a longer span in 64-byte stores.
 __attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) bool DrawFlatTriangleAvx512(
     int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour, Frame& frame) {
   const __m512i fill = _mm512_set1_epi8(static_cast<char>(colour));
   const auto paint = [&](std::uint8_t * p, int count)
       __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
     if (count > 64) {
-      return StoreLong(
-          p, count, 64, fill,
-          [](std::uint8_t * at, __m512i block)
-              __attribute__((target("avx512f"))) { _mm512_storeu_si512(at, block); });
+      std::uint8_t* const lastBlock = p + count - 64;
+      for (; p < lastBlock; p += 64) _mm512_storeu_si512(p, fill);
+      return _mm512_storeu_si512(lastBlock, fill);
     }
     const auto n = static_cast<unsigned>(std::max(count, 0));
     _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, n), fill);
