@@ -1,7 +1,11 @@
 // Face classification: corners, depth keys, the back-face test, the draw list and the shades.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "facts/facts.h"
 #include "geometry/angles.h"
@@ -236,6 +240,225 @@ TEST_F(ClassifyTest, ACubeShowsTheSideFacingTheEye) {
     EXPECT_EQ(object->faces[c.face2].shade, 32);
     // Each triangle at a corner weighs the same, so the split of the sides tilts its normal.
     EXPECT_EQ(object->vertexShades[object->faces[c.face1].vertex[1]], c.cornerShade);
+  }
+}
+
+// The unchecked way against the checked one: everything ClassifyFaces writes, and the stop.
+class ClassifyPathsTest : public ClassifyTest {
+ protected:
+  void TearDown() override {
+    classifyUnchecked = true;
+    lightUnit = light_;
+  }
+
+  // Runs ClassifyFaces on a copy of the object, the unchecked way or the checked one.
+  struct Run {
+    ProgramStop stop;
+    std::int16_t visible;
+    std::unique_ptr<Object3D> object;
+  };
+  static Run Classify(const Object3D& source, bool unchecked) {
+    Run run{{}, 0, std::make_unique<Object3D>(source)};
+    classifyUnchecked = unchecked;
+    visibleCount = 99;
+    run.stop = StopOf([&] { ClassifyFaces(*run.object); });
+    classifyUnchecked = true;
+    run.visible = visibleCount;
+    return run;
+  }
+
+  // The first place where the two ways part, empty where they agree everywhere, in the whole
+  // record: what a call must leave alone included.
+  static std::string Parting(const Run& fast, const Run& plain) {
+    if (fast.stop.code != plain.stop.code || fast.stop.line != plain.stop.line)
+      return "stop '" + fast.stop.line + "' against '" + plain.stop.line + "'";
+    if (fast.visible != plain.visible) return "visibleCount";
+    const Object3D& a = *fast.object;
+    const Object3D& b = *plain.object;
+    for (int f = 1; f <= MaxFaces; ++f) {
+      const Face& x = a.faces[f];
+      const Face& y = b.faces[f];
+      for (int k = 1; k <= 3; ++k)
+        if (x.corners[k].x != y.corners[k].x || x.corners[k].y != y.corners[k].y)
+          return "corners of face " + std::to_string(f);
+      if (x.depth != y.depth || x.shade != y.shade || x.hidden != y.hidden)
+        return "face " + std::to_string(f);
+      if (a.drawList[f].face != b.drawList[f].face || a.drawList[f].depth != b.drawList[f].depth)
+        return "draw-list entry " + std::to_string(f);
+    }
+    for (int v = 1; v <= MaxPoints; ++v)
+      if (a.vertexShades[v] != b.vertexShades[v]) return "shade of vertex " + std::to_string(v);
+    return "";
+  }
+
+  // Both ways on the object: they must agree; gives back the checked way's stop.
+  ProgramStop Compare(const Object3D& source, const std::string& what) {
+    const Run plain = Classify(source, false);
+    EXPECT_EQ(Parting(Classify(source, true), plain), "") << what;
+    return plain.stop;
+  }
+
+  Vec3i light_ = lightUnit;
+};
+
+TEST_F(ClassifyPathsTest, BothWaysStopAtTheSameCheckAndLeaveTheSameState) {
+  // Faces around the bad one: visible and hidden, their vertices shaded or not.
+  const auto surround = [&] {
+    AddFace({0, 0, 30}, {10, 0, 30}, {0, 10, 31}, {0, 3, -20});
+    AddFace({0, 0, 5}, {0, 10, 5}, {10, 0, 5}, {0, 0, -32768});  // hidden: never shaded
+    AddFace({5, 5, -7}, {15, 5, -8}, {5, 15, -9}, {1, 2, -31});
+  };
+  struct Case {
+    const char* what;
+    Corner c1, c2, c3;
+    Vec3i rotatedNormal;
+    const char* stop;    // where the checked way stops, empty for no stop
+    bool alone = false;  // the object's only face: its box is the object's
+  } cases[] = {
+      {"second depth sum", {0, 0, 20000}, {10, 0, 20000}, {0, 10, 0}, {0, 0, -32}, ":37."},
+      {"third depth sum", {0, 0, 15000}, {10, 0, 15000}, {0, 10, 15000}, {0, 0, -32}, ":39."},
+      {"largest depth sum", {0, 0, 10922}, {10, 0, 10923}, {0, 10, 10922}, {0, 0, -32}, ""},
+      {"least depth sum", {0, 0, -10922}, {10, 0, -10923}, {0, 10, -10923}, {0, 0, -32}, ""},
+      {"y difference", {0, -32768, 0}, {10, 32767, 0}, {0, 10, 0}, {0, 0, -32}, ":47."},
+      {"x difference", {0, 0, 0}, {32767, 0, 0}, {-32768, 10, 0}, {0, 0, -32}, ":48."},
+      {"a product", {0, 0, 0}, {182, 0, 0}, {0, 182, 0}, {0, 0, -32}, ":51."},
+      {"the area", {0, 0, 0}, {-150, 150, 0}, {100, 400, 0}, {0, 0, -32}, ":51."},
+      {"a box at the limit", {0, 0, 0}, {181, 0, 0}, {0, 181, 0}, {0, 0, -32}, ""},
+      {"a thin box at the limit", {0, 0, 0}, {1, 0, 0}, {0, 32767, 0}, {0, 0, -32}, ""},
+      {"a thin box beyond it", {0, -1, 0}, {2, -1, 0}, {0, 16383, 0}, {0, 0, -32}, ":51."},
+      {"the face's shade", {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, -32768}, ":13."},
+      {"the largest shade", {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {32767, 32767, -32767}, ""},
+      {"alone in a box of 32767", {0, 0, 0}, {1, 0, 0}, {0, 32767, 0}, {0, 0, -32}, "", true},
+      {"alone in a box of 32768", {0, 0, 0}, {2, 0, 0}, {0, 16384, 0}, {0, 0, -32}, ":51.", true},
+      {"alone on one row", {-32768, 5, 0}, {32767, 5, 0}, {0, 5, 0}, {}, ":49.", true},
+      {"alone on one column", {5, -32768, 0}, {5, 32767, 0}, {5, 0, 0}, {}, ":47.", true},
+      {"alone at the largest depth", {0, 0, 10922}, {9, 0, 10922}, {0, 9, 10922}, {}, "", true},
+      {"alone beyond the largest depth",
+       {0, 0, 10923},
+       {9, 0, 10923},
+       {0, 9, 10923},
+       {},
+       ":39.",
+       true},
+      {"alone at the least depth", {0, 0, -10922}, {9, 0, -10923}, {0, 9, -10923}, {}, "", true},
+      {"alone beyond the least depth",
+       {0, 0, -10923},
+       {9, 0, -10923},
+       {0, 9, -10923},
+       {},
+       ":39.",
+       true},
+  };
+  for (const Case& c : cases) {
+    object = std::make_unique<Object3D>();
+    if (!c.alone) surround();
+    AddFace(c.c1, c.c2, c.c3, c.rotatedNormal);
+    if (!c.alone) surround();
+    for (int v = 1; v <= object->pointCount; ++v) {
+      object->rotatedVertexNormals[v] = {0, static_cast<std::int16_t>(v), -30};
+      object->vertexShades[v] = static_cast<std::int16_t>(-v);
+    }
+    const ProgramStop stop = Compare(*object, c.what);
+    if (*c.stop == 0)
+      EXPECT_EQ(stop.code, -1) << c.what << ": " << stop.line;
+    else
+      EXPECT_EQ(stop.line, std::string("Runtime error 215 at shading/classify.cpp") + c.stop)
+          << c.what;
+  }
+}
+
+TEST_F(ClassifyPathsTest, BothWaysAgreeOnOddIndicesCountsAndLights) {
+  struct Case {
+    const char* what;
+    void (*change)(Object3D&);
+  } cases[] = {
+      {"a vertex 0", [](Object3D& o) { o.faces[2].vertex[2] = 0; }},
+      {"a negative vertex", [](Object3D& o) { o.faces[2].vertex[3] = -7; }},
+      {"a vertex beyond the record", [](Object3D& o) { o.faces[2].vertex[1] = MaxPoints + 1; }},
+      {"a vertex beyond the points", [](Object3D& o) { o.faces[1].vertex[3] = 40; }},
+      {"the last vertex of the record", [](Object3D& o) { o.faces[1].vertex[3] = MaxPoints; }},
+      {"more points than the record holds", [](Object3D& o) { o.pointCount = MaxPoints + 5; }},
+      {"a negative point count", [](Object3D& o) { o.pointCount = -1; }},
+      {"more faces than the record holds", [](Object3D& o) { o.faceCount = MaxFaces + 1; }},
+      {"a visible face's vertex that overflows",
+       [](Object3D& o) {
+         o.rotatedVertexNormals[2] = {0, 0, -32768};
+       }},
+      {"a hidden face's vertex that overflows",
+       [](Object3D& o) {
+         o.rotatedVertexNormals[5] = {0, 0, -32768};
+       }},
+      {"a light off the z axis",
+       [](Object3D&) {
+         lightUnit = {1, -1, 0};
+       }},
+      {"a light that overflows",
+       [](Object3D& o) {
+         lightUnit = {2, 0, 0};
+         o.faces[3].rotatedNormal = {16384, 0, 0};
+       }},
+  };
+  for (const Case& c : cases) {
+    lightUnit = light_;
+    object = std::make_unique<Object3D>();
+    AddFace({0, 0, 30}, {10, 0, 30}, {0, 10, 31});
+    AddFace({0, 0, 5}, {0, 10, 5}, {10, 0, 5});
+    AddFace({5, 5, -7}, {15, 5, -8}, {5, 15, -9}, {3, 5, -20});
+    for (int v = 1; v <= MaxPoints; ++v) object->vertexShades[v] = 7;
+    c.change(*object);
+    Compare(*object, c.what);
+  }
+}
+
+TEST_F(ClassifyPathsTest, BothWaysAgreeOnRandomObjects) {
+  std::mt19937 random(20261224);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+  const auto value = [&](int lo, int hi) { return static_cast<std::int16_t>(pick(lo, hi)); };
+  for (int n = 0; n < 3000; ++n) {
+    object = std::make_unique<Object3D>();
+    Object3D& o = *object;
+    o.pointCount = value(0, 40);
+    o.faceCount = value(0, 60);
+    // The screen as the programs see it, boxes about the largest that always fit, a little
+    // more, or anything at all; depths small, at the limit of three, or anything.
+    const int w = pick(1, 400), h = pick(0, 3) == 0 ? INT16_MAX / w + pick(0, 1) : pick(1, 300);
+    const int kind = pick(0, 3);
+    const int depth = std::array{300, 10923, INT16_MAX}[pick(0, 2)];
+    const auto coordinate = [&](int size) {
+      const int c = pick(0, 3) == 0 ? size * pick(0, 1) : pick(0, size);
+      return static_cast<std::int16_t>(std::clamp(c - size / 2, INT16_MIN, INT16_MAX));
+    };
+    for (int v = 1; v <= MaxPoints; ++v) {
+      if (kind == 3)
+        o.screen[v] = {value(INT16_MIN, INT16_MAX), value(INT16_MIN, INT16_MAX)};
+      else if (kind == 2)
+        o.screen[v] = {coordinate(w), coordinate(h)};
+      else
+        o.screen[v] = {value(-20, 340), value(-20, 220)};
+      o.rotated[v].z = value(-std::min(depth, 32768), depth);
+      const int normal = pick(0, 200) == 0 ? INT16_MAX : 40;
+      o.rotatedVertexNormals[v] = {value(-normal, normal), value(-normal, normal),
+                                   value(-normal - 1, normal)};
+      o.vertexShades[v] = value(-9, 40);
+    }
+    for (int f = 1; f <= MaxFaces; ++f) {
+      Face& face = o.faces[f];
+      for (int k = 1; k <= 3; ++k) {
+        face.vertex[k] = o.pointCount > 0 && pick(0, 50) != 0 ? value(1, o.pointCount)
+                                                              : value(-2, MaxPoints + 2);
+        face.corners[k] = {value(-5, 5), value(-5, 5)};
+      }
+      const int normal = pick(0, 100) == 0 ? INT16_MAX : 40;
+      face.rotatedNormal = {value(-normal, normal), value(-normal, normal),
+                            value(-normal - 1, normal)};
+      face.depth = value(-5, 5);
+      face.shade = value(-5, 40);
+      face.hidden = static_cast<std::uint8_t>(pick(0, 2));
+      o.drawList[f] = {value(-5, 900), value(-5, 5)};
+    }
+    lightUnit = pick(0, 3) != 0 ? light_ : Vec3i{value(-1, 1), value(-1, 1), value(-2, 2)};
+    Compare(o, "object " + std::to_string(n));
+    if (HasFailure()) break;
   }
 }
 
