@@ -13,6 +13,7 @@ set(ENGINE_SOURCES
   object/slots.cpp
   geometry/angles.cpp
   geometry/transform.cpp
+  geometry/transform_lanes.cpp
   shading/light.cpp
   shading/classify.cpp
   shading/sort.cpp)

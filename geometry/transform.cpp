@@ -4,7 +4,7 @@
 
 #include "facts/facts.h"
 #include "geometry/angles.h"
-#include "geometry/exact_double.h"
+#include "geometry/transform_lanes.h"
 #include "runtime/checked.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
@@ -73,16 +73,13 @@ inline std::int32_t RoundedQuotient(std::int32_t n, std::int16_t d) {
   return Round(n / static_cast<Extended>(d));
 }
 
-#if FACETOR_EXACT_DOUBLE
-// The rotation's coefficients in double, exactly (40 bits fit in 53).
-struct FastRotation {
-  double m11, m12, m13, m21, m22, m23, m31, m32, m33;
-};
-
+// The rotation's coefficients in double.
 FastRotation FastRotationOf(const Rotation& m) {
   const auto d = [](const Real& r) { return static_cast<double>(static_cast<Extended>(r)); };
   return {d(m.m11), d(m.m12), d(m.m13), d(m.m21), d(m.m22), d(m.m23), d(m.m31), d(m.m32), d(m.m33)};
 }
+
+#if FACETOR_EXACT_DOUBLE
 
 // Turns p by the rotation and adds q in double, storing into `into` only when all three
 // components are proven to round as in Extended and fit 16 bits; else false and nothing stored.
@@ -101,64 +98,114 @@ inline bool RotateInDouble(const FastRotation& m, const Vec3i& q, const Vec3i& p
 }
 #endif
 
+// One point turned and moved: in double where that is proven exact, else in Extended.
+inline void TurnPoint(const Rotation& m, [[maybe_unused]] const FastRotation& fast, const Vec3i& q,
+                      const Vec3i& p, Vec3i& into) {
+#if FACETOR_EXACT_DOUBLE
+  if (roundInDouble && RotateInDouble(fast, q, p, into)) [[likely]]
+    return;
+#endif
+  RotatePoint(m, q, p, into);
+}
+
+// One direction turned: in double where that is proven exact, else in Extended.
+inline void TurnDirection(const Rotation& m, [[maybe_unused]] const FastRotation& fast,
+                          const Vec3i& n, Vec3i& into) {
+#if FACETOR_EXACT_DOUBLE
+  // Adding a zero position first changes no sum.
+  if (roundInDouble && RotateInDouble(fast, {0, 0, 0}, n, into)) [[likely]]
+    return;
+#endif
+  RotateDirection(m, n, into);
+}
+
+// Whether four values at a time may be rounded: the processor has the instructions.
+const bool hasAvx2 = TransformHasAvx2();
+
+// Computes items 1..count in order by one(i), except where batched: batches(i, n) then stores
+// as many of the n items from i on (within the capacity) as it proves exact, and one(i) computes
+// the first it leaves, so the first item that does not fit still stops the pass.
+template <typename Batches, typename One>
+inline void InOrder(int count, int capacity, bool batched, const Batches& batches, const One& one) {
+  const int batchEnd = count < capacity ? count : capacity;
+  for (int i = 1; i <= count; ++i) {
+    if (batched && i <= batchEnd) {
+      i += batches(i, batchEnd - i + 1);
+      if (i > count) break;
+    }
+    one(i);
+  }
+}
+
 }  // namespace
 
+// Each quotient goes through double first (exact_double.h proves when that rounding is the
+// extended one), four points at a time where the processor can; ties, and every point whose
+// divisor or position does not fit, go through the checked one-point computation.
+void ProjectObject(Object3D& object) {
+  const bool fourAtOnce = FACETOR_TRANSFORM_LANES && roundInDouble && roundFourAtOnce && hasAvx2;
+  InOrder(
+      object.pointCount, MaxPoints, fourAtOnce,
+      [&](int i, int n) {
+        return ProjectFourAtOnce(&object.rotated[i], &object.screen[i], eyeOffset.z, n);
+      },
+      [&](int i) {
+        const Vec3i& r = object.rotated[i];
+        const std::int16_t d = Add16(r.z, eyeOffset.z);
+        // A point in the eye plane has no image; points behind the eye are mirrored, not refused.
+        if (d == 0) [[unlikely]]
+          RunError(DivisionByZero);
+        const std::int32_t a = r.x;
+        const std::int32_t b = -std::int32_t{r.y};
+        ScreenPoint& s = object.screen[i];
+        s.x = Range16(Add32(ScreenCentreX, RoundedQuotient(Mul32(a, FocalLength), d)));
+        s.y = Range16(Add32(ScreenCentreY, RoundedQuotient(Mul32(b, FocalLength), d)));
+      });
+}
+
+bool roundFourAtOnce = hasAvx2;
+
 // Every coordinate goes through double first (exact_double.h proves when that rounding is the
-// extended one); the few that may differ, and every one that leaves 16 bits, go through Extended,
-// which also stops where a value does not fit.
+// extended one), four at a time where the processor can; the few that may differ, and every one
+// that leaves 16 bits, go through Extended, which also stops where a value does not fit.
 void TransformObject(Object3D& object) {
   const Rotation m = RotationOf(object.angle);
   const Vec3i q = object.position;
-#if FACETOR_EXACT_DOUBLE
   const FastRotation fast = FastRotationOf(m);
   const Vec3i none{0, 0, 0};  // adding a zero position first changes no sum
-#endif
+  const bool fourAtOnce = FACETOR_TRANSFORM_LANES && roundInDouble && roundFourAtOnce && hasAvx2;
+  constexpr auto vectorStride = static_cast<std::ptrdiff_t>(sizeof(Vec3i));
+  constexpr auto faceStride = static_cast<std::ptrdiff_t>(sizeof(Face));
 
-  const int pointCount = object.pointCount;
-  for (int i = 1; i <= pointCount; ++i) {
-    const Vec3i& p = object.points[i];
-    Vec3i& r = object.rotated[i];
-#if FACETOR_EXACT_DOUBLE
-    if (roundInDouble && RotateInDouble(fast, q, p, r)) [[likely]]
-      continue;
-#endif
-    RotatePoint(m, q, p, r);
-  }
+  InOrder(
+      object.pointCount, MaxPoints, fourAtOnce,
+      [&](int i, int n) {
+        return RotateFourAtOnce(fast, q, &object.points[i], vectorStride, &object.rotated[i],
+                                vectorStride, n);
+      },
+      [&](int i) { TurnPoint(m, fast, q, object.points[i], object.rotated[i]); });
 
-  const int faceCount = object.faceCount;
-  for (int f = 1; f <= faceCount; ++f) {
-    Face& face = object.faces[f];
-#if FACETOR_EXACT_DOUBLE
-    if (roundInDouble && RotateInDouble(fast, none, face.normal, face.rotatedNormal)) [[likely]]
-      continue;
-#endif
-    RotateDirection(m, face.normal, face.rotatedNormal);
-  }
+  InOrder(
+      object.faceCount, MaxFaces, fourAtOnce,
+      [&](int f, int n) {
+        Face& first = object.faces[f];
+        return RotateFourAtOnce(fast, none, &first.normal, faceStride, &first.rotatedNormal,
+                                faceStride, n);
+      },
+      [&](int f) {
+        Face& face = object.faces[f];
+        TurnDirection(m, fast, face.normal, face.rotatedNormal);
+      });
 
 #if FACETOR_VERTEX_NORMALS
-  for (int i = 1; i <= pointCount; ++i) {
-#if FACETOR_EXACT_DOUBLE
-    if (roundInDouble && RotateInDouble(fast, none, object.vertexNormals[i],
-                                        object.rotatedVertexNormals[i])) [[likely]]
-      continue;
+  InOrder(
+      object.pointCount, MaxPoints, fourAtOnce,
+      [&](int i, int n) {
+        return RotateFourAtOnce(fast, none, &object.vertexNormals[i], vectorStride,
+                                &object.rotatedVertexNormals[i], vectorStride, n);
+      },
+      [&](int i) {
+        TurnDirection(m, fast, object.vertexNormals[i], object.rotatedVertexNormals[i]);
+      });
 #endif
-    RotateDirection(m, object.vertexNormals[i], object.rotatedVertexNormals[i]);
-  }
-#endif
-}
-
-void ProjectObject(Object3D& object) {
-  const int pointCount = object.pointCount;
-  for (int i = 1; i <= pointCount; ++i) {
-    const Vec3i& r = object.rotated[i];
-    const std::int16_t d = Add16(r.z, eyeOffset.z);
-    // A point in the eye plane has no image; points behind the eye are mirrored, not refused.
-    if (d == 0) [[unlikely]]
-      RunError(DivisionByZero);
-    const std::int32_t a = r.x;
-    const std::int32_t b = -std::int32_t{r.y};
-    ScreenPoint& s = object.screen[i];
-    s.x = Range16(Add32(ScreenCentreX, RoundedQuotient(Mul32(a, FocalLength), d)));
-    s.y = Range16(Add32(ScreenCentreY, RoundedQuotient(Mul32(b, FocalLength), d)));
-  }
 }

@@ -11,6 +11,10 @@ extern Vec3i eyeOffset;
 // in Extended, the reference that tests and fuzzing compare with.
 extern bool roundInDouble;
 
+// Whether, rounding in double, they take four values at a time (on by default where the processor
+// has AVX2, and only there); off rounds one value at a time.
+extern bool roundFourAtOnce;
+
 // Rotates the points (adding the position), the face normals and the vertex normals.
 void TransformObject(Object3D& object);
 
