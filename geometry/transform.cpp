@@ -172,26 +172,18 @@ void TransformObject(Object3D& object) {
   const Rotation m = RotationOf(object.angle);
   const Vec3i q = object.position;
   const FastRotation fast = FastRotationOf(m);
-  const Vec3i none{0, 0, 0};  // adding a zero position first changes no sum
   const bool fourAtOnce = FACETOR_TRANSFORM_LANES && roundInDouble && roundFourAtOnce && hasAvx2;
-  constexpr auto vectorStride = static_cast<std::ptrdiff_t>(sizeof(Vec3i));
-  constexpr auto faceStride = static_cast<std::ptrdiff_t>(sizeof(Face));
 
   InOrder(
       object.pointCount, MaxPoints, fourAtOnce,
       [&](int i, int n) {
-        return RotateFourAtOnce(fast, q, &object.points[i], vectorStride, &object.rotated[i],
-                                vectorStride, n);
+        return RotateFourAtOnce(fast, q, &object.points[i], &object.rotated[i], n);
       },
       [&](int i) { TurnPoint(m, fast, q, object.points[i], object.rotated[i]); });
 
   InOrder(
       object.faceCount, MaxFaces, fourAtOnce,
-      [&](int f, int n) {
-        Face& first = object.faces[f];
-        return RotateFourAtOnce(fast, none, &first.normal, faceStride, &first.rotatedNormal,
-                                faceStride, n);
-      },
+      [&](int f, int n) { return RotateNormalsFourAtOnce(fast, &object.faces[f], n); },
       [&](int f) {
         Face& face = object.faces[f];
         TurnDirection(m, fast, face.normal, face.rotatedNormal);
@@ -201,8 +193,8 @@ void TransformObject(Object3D& object) {
   InOrder(
       object.pointCount, MaxPoints, fourAtOnce,
       [&](int i, int n) {
-        return RotateFourAtOnce(fast, none, &object.vertexNormals[i], vectorStride,
-                                &object.rotatedVertexNormals[i], vectorStride, n);
+        return RotateFourAtOnce(fast, {0, 0, 0}, &object.vertexNormals[i],
+                                &object.rotatedVertexNormals[i], n);
       },
       [&](int i) {
         TurnDirection(m, fast, object.vertexNormals[i], object.rotatedVertexNormals[i]);

@@ -8,8 +8,11 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <type_traits>
+#include <cstring>
+
+#include "facts/facts.h"
 
 namespace {
 
@@ -17,61 +20,143 @@ namespace {
 // the integers; taking it away again leaves the double rounded to an integer.
 constexpr double RoundingShift = 0x1.8p52;
 
-// The k-th vector of an array whose items lie stride bytes apart.
-template <typename T>
-inline T& At(T* first, std::ptrdiff_t stride, int k) {
-  using Byte = std::conditional_t<std::is_const_v<T>, const unsigned char, unsigned char>;
-  return *reinterpret_cast<T*>(reinterpret_cast<Byte*>(first) + k * stride);
-}
-
-// Four 32-bit integers as four doubles, exactly.
-[[gnu::target("avx2")]] inline __m256d Doubles(int a, int b, int c, int d) {
-  return _mm256_cvtepi32_pd(_mm_setr_epi32(a, b, c, d));
-}
-
-// The four values rounded to integers; clears the lanes of fits whose value lies within the
-// near-tie distance of a half-integer or whose integer leaves lo..hi (a NaN fails both tests).
-[[gnu::target("avx2")]] inline __m256d Rounded(__m256d value, double nearTie, double lo, double hi,
-                                               __m256d& fits) {
-  const __m256d shift = _mm256_set1_pd(RoundingShift);
-  const __m256d rounded = _mm256_sub_pd(_mm256_add_pd(value, shift), shift);
-  const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, rounded));
-  const __m256d decided = _mm256_cmp_pd(distance, _mm256_set1_pd(0.5 - nearTie), _CMP_LT_OQ);
-  const __m256d above = _mm256_cmp_pd(rounded, _mm256_set1_pd(lo), _CMP_GE_OQ);
-  const __m256d below = _mm256_cmp_pd(rounded, _mm256_set1_pd(hi), _CMP_LE_OQ);
-  fits = _mm256_and_pd(fits, _mm256_and_pd(decided, _mm256_and_pd(above, below)));
-  return rounded;
-}
-
-// Whether every lane of a mask is set.
-[[gnu::target("avx2")]] inline bool All(__m256d mask) {
-  return _mm256_movemask_pd(mask) == 0xF;
-}
-
-// The four integral doubles as 32-bit integers.
-struct Ints {
-  alignas(16) std::int32_t lane[4];
+// The x, y and z of four vectors, each as four 32-bit lanes.
+struct Four {
+  __m128i x, y, z;
 };
-[[gnu::target("avx2")]] inline Ints IntsOf(__m256d integral) {
-  Ints ints;
-  _mm_store_si128(reinterpret_cast<__m128i*>(ints.lane), _mm256_cvtpd_epi32(integral));
-  return ints;
+
+// The 16-bit words of a register at the given places, each moved into the upper half of a 32-bit
+// lane (-1: none), for an arithmetic shift to widen with its sign.
+[[gnu::target("avx2")]] inline __m128i Words(__m128i from, int a, int b, int c, int d) {
+  const auto bytes = [](int w) { return w < 0 ? -1 : (2 * w) | ((2 * w + 1) << 8); };
+  const auto lane = [&](int w) { return static_cast<int>((bytes(w) << 16) | 0x8080); };
+  return _mm_shuffle_epi8(from, _mm_setr_epi32(lane(a), lane(b), lane(c), lane(d)));
 }
 
-// ((q + x m1) + y m2) + z m3 in every lane, added up left to right as the one-value path does.
-[[gnu::target("avx2")]] inline __m256d Row(__m256d q, __m256d x, __m256d y, __m256d z, __m256d m1,
-                                           __m256d m2, __m256d m3) {
-  return _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q, _mm256_mul_pd(x, m1)), _mm256_mul_pd(y, m2)),
-                       _mm256_mul_pd(z, m3));
+// Four vectors stored one after the other (24 bytes), as lanes. The two loads cover words 0..7
+// and 4..11 of the twelve and nothing past them.
+[[gnu::target("avx2")]] inline Four LoadFour(const Vec3i* v) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(v);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 8));
+  const auto widen = [](__m128i head, __m128i tail) __attribute__((target("avx2"))) {
+    return _mm_srai_epi32(_mm_or_si128(head, tail), 16);
+  };
+  return {widen(Words(a, 0, 3, 6, -1), Words(b, -1, -1, -1, 5)),
+          widen(Words(a, 1, 4, 7, -1), Words(b, -1, -1, -1, 6)),
+          widen(Words(a, 2, 5, -1, -1), Words(b, -1, -1, 4, 7))};
 }
 
-constexpr double Lo16 = INT16_MIN, Hi16 = INT16_MAX;
+// Four vectors of 16-bit lanes into consecutive places (24 bytes).
+[[gnu::target("avx2")]] inline void StoreFour(Vec3i* v, __m128i x, __m128i y, __m128i z) {
+  const __m128i xy = _mm_packs_epi32(x, y);  // x0 x1 x2 x3 y0 y1 y2 y3
+  const __m128i zz = _mm_packs_epi32(z, z);  // z0 z1 z2 z3 ...
+  const auto pick = [](int a, int b, int c, int d, int e, int f, int g, int h) {
+    const auto w = [](int i) { return i < 0 ? -1 : (2 * i) | ((2 * i + 1) << 8); };
+    const auto pair = [&](int lo, int hi) { return (w(lo) & 0xFFFF) | (w(hi) << 16); };
+    return _mm_setr_epi32(pair(a, b), pair(c, d), pair(e, f), pair(g, h));
+  };
+  const __m128i head = _mm_or_si128(_mm_shuffle_epi8(xy, pick(0, 4, -1, 1, 5, -1, 2, 6)),
+                                    _mm_shuffle_epi8(zz, pick(-1, -1, 0, -1, -1, 1, -1, -1)));
+  const __m128i tail = _mm_or_si128(_mm_shuffle_epi8(xy, pick(-1, 3, 7, -1, -1, -1, -1, -1)),
+                                    _mm_shuffle_epi8(zz, pick(2, -1, -1, 3, -1, -1, -1, -1)));
+  auto* bytes = reinterpret_cast<unsigned char*>(v);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), head);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 16), tail);
+}
 
-}  // namespace
+// The normals of four consecutive faces, as lanes. Each is read with the two bytes after it,
+// which lie in the same face.
+static_assert(offsetof(Face, normal) + 8 <= sizeof(Face));
+[[gnu::target("avx2")]] inline Four LoadNormals(const Face* faces) {
+  const auto normal = [&](int k) __attribute__((target("avx2"))) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+        reinterpret_cast<const unsigned char*>(faces + k) + offsetof(Face, normal)));
+  };
+  const __m128i a = _mm_unpacklo_epi64(normal(0), normal(1));  // x0 y0 z0 - x1 y1 z1 -
+  const __m128i b = _mm_unpacklo_epi64(normal(2), normal(3));  // x2 y2 z2 - x3 y3 z3 -
+  const __m128i lo = _mm_unpacklo_epi16(a, b);                 // x0 x2 y0 y2 z0 z2 - -
+  const __m128i hi = _mm_unpackhi_epi16(a, b);                 // x1 x3 y1 y3 z1 z3 - -
+  const __m128i xy = _mm_unpacklo_epi16(lo, hi);               // x0 x1 x2 x3 y0 y1 y2 y3
+  const __m128i zw = _mm_unpackhi_epi16(lo, hi);               // z0 z1 z2 z3 - - - -
+  return {_mm_cvtepi16_epi32(xy), _mm_cvtepi16_epi32(_mm_srli_si128(xy, 8)),
+          _mm_cvtepi16_epi32(zw)};
+}
 
-[[gnu::target("avx2")]] int RotateFourAtOnce(const FastRotation& m, const Vec3i& q,
-                                             const Vec3i* from, std::ptrdiff_t fromStride,
-                                             Vec3i* into, std::ptrdiff_t intoStride, int count) {
+// Four vectors of 16-bit lanes into the rotated normals of four consecutive faces.
+[[gnu::target("avx2")]] inline void StoreNormals(Face* faces, __m128i x, __m128i y, __m128i z) {
+  const __m128i xy = _mm_packs_epi32(x, y);
+  const __m128i pairs = _mm_unpacklo_epi16(xy, _mm_srli_si128(xy, 8));  // x0 y0 x1 y1 ...
+  const __m128i zz = _mm_packs_epi32(z, z);
+  alignas(16) std::int32_t xys[4];
+  alignas(16) std::int16_t zs[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(xys), pairs);
+  _mm_store_si128(reinterpret_cast<__m128i*>(zs), zz);
+  for (int k = 0; k < 4; ++k) {
+    Vec3i& into = faces[k].rotatedNormal;
+    std::memcpy(&into, &xys[k], sizeof(std::int32_t));  // x and y
+    into.z = zs[k];
+  }
+}
+
+// The x, y and z of four vectors as doubles, exactly.
+struct FourDoubles {
+  __m256d x, y, z;
+};
+[[gnu::target("avx2")]] inline FourDoubles DoublesOf(const Four& v) {
+  return {_mm256_cvtepi32_pd(v.x), _mm256_cvtepi32_pd(v.y), _mm256_cvtepi32_pd(v.z)};
+}
+
+// The integer neighbour of every lane that the one-value path's lrint gives, in the current
+// rounding mode.
+[[gnu::target("avx2")]] inline __m256d Integral(__m256d value) {
+  const __m256d shift = _mm256_set1_pd(RoundingShift);
+  return _mm256_sub_pd(_mm256_add_pd(value, shift), shift);
+}
+
+// How far each lane of value lies from the integer it was rounded to.
+[[gnu::target("avx2")]] inline __m256d Distance(__m256d value, __m256d integral) {
+  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, integral));
+}
+
+// Whether every lane's distance proves its integer the nearest one and the extended one: each
+// lies further than nearTie from every half-integer (a NaN fails).
+[[gnu::target("avx2")]] inline bool Decided(__m256d distance, double nearTie) {
+  const __m256d bound = _mm256_set1_pd(0.5 - nearTie);
+  return _mm256_movemask_pd(_mm256_cmp_pd(distance, bound, _CMP_LT_OQ)) == 0xF;
+}
+
+// Whether every 32-bit lane of a, b and c lies in -32768..32767: adding 32768 leaves it in
+// 0..65535, with no bit above the lowest sixteen.
+[[gnu::target("avx2")]] inline bool Fit16(__m128i a, __m128i b, __m128i c) {
+  const __m128i bias = _mm_set1_epi32(32768);
+  const __m128i all = _mm_or_si128(_mm_or_si128(_mm_add_epi32(a, bias), _mm_add_epi32(b, bias)),
+                                   _mm_add_epi32(c, bias));
+  return _mm_testz_si128(all, _mm_set1_epi32(~0xFFFF));
+}
+
+// (x m1 + y m2) + z m3 in every lane, added up left to right as the one-value path does.
+[[gnu::target("avx2")]] inline __m256d Row(const FourDoubles& v, __m256d m1, __m256d m2,
+                                           __m256d m3) {
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(v.x, m1), _mm256_mul_pd(v.y, m2)),
+                       _mm256_mul_pd(v.z, m3));
+}
+
+// ((q + x m1) + y m2) + z m3 in every lane.
+[[gnu::target("avx2")]] inline __m256d Row(__m256d q, const FourDoubles& v, __m256d m1, __m256d m2,
+                                           __m256d m3) {
+  return _mm256_add_pd(
+      _mm256_add_pd(_mm256_add_pd(q, _mm256_mul_pd(v.x, m1)), _mm256_mul_pd(v.y, m2)),
+      _mm256_mul_pd(v.z, m3));
+}
+
+// Items i, i + 4, ... of count turned by m (with q added where a position is given), from
+// load(i) into store(i, x, y, z), up to the first batch of four that is not proven exact or
+// leaves 16 bits; gives how many were stored. A direction adds no zero position first: a zero
+// sum's sign is all that could change, and no rounding depends on it.
+template <bool Positioned, typename Load, typename Store>
+[[gnu::target("avx2")]] inline int Rotate(const FastRotation& m, const Vec3i& q, int count,
+                                          const Load& load, const Store& store) {
   constexpr double NearTie = 0x1p-30;  // RotatedInDouble's distance
   const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12),
                 m13 = _mm256_set1_pd(m.m13), m21 = _mm256_set1_pd(m.m21),
@@ -81,54 +166,70 @@ constexpr double Lo16 = INT16_MIN, Hi16 = INT16_MAX;
   const __m256d qx = _mm256_set1_pd(q.x), qy = _mm256_set1_pd(q.y), qz = _mm256_set1_pd(q.z);
   int done = 0;
   for (; done + 4 <= count; done += 4) {
-    const Vec3i& a = At(from, fromStride, done);
-    const Vec3i& b = At(from, fromStride, done + 1);
-    const Vec3i& c = At(from, fromStride, done + 2);
-    const Vec3i& d = At(from, fromStride, done + 3);
-    const __m256d x = Doubles(a.x, b.x, c.x, d.x);
-    const __m256d y = Doubles(a.y, b.y, c.y, d.y);
-    const __m256d z = Doubles(a.z, b.z, c.z, d.z);
-    __m256d fits = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d sx = Rounded(Row(qx, x, y, z, m11, m12, m13), NearTie, Lo16, Hi16, fits);
-    const __m256d sy = Rounded(Row(qy, x, y, z, m21, m22, m23), NearTie, Lo16, Hi16, fits);
-    const __m256d sz = Rounded(Row(qz, x, y, z, m31, m32, m33), NearTie, Lo16, Hi16, fits);
-    if (!All(fits)) break;
-    const Ints rx = IntsOf(sx), ry = IntsOf(sy), rz = IntsOf(sz);
-    for (int k = 0; k < 4; ++k)
-      At(into, intoStride, done + k) = {static_cast<std::int16_t>(rx.lane[k]),
-                                        static_cast<std::int16_t>(ry.lane[k]),
-                                        static_cast<std::int16_t>(rz.lane[k])};
+    const FourDoubles v = DoublesOf(load(done));
+    __m256d sx, sy, sz;
+    if constexpr (Positioned) {
+      sx = Row(qx, v, m11, m12, m13), sy = Row(qy, v, m21, m22, m23),
+      sz = Row(qz, v, m31, m32, m33);
+    } else {
+      sx = Row(v, m11, m12, m13), sy = Row(v, m21, m22, m23), sz = Row(v, m31, m32, m33);
+    }
+    const __m256d rx = Integral(sx), ry = Integral(sy), rz = Integral(sz);
+    const __m256d distance =
+        _mm256_max_pd(_mm256_max_pd(Distance(sx, rx), Distance(sy, ry)), Distance(sz, rz));
+    const __m128i x = _mm256_cvtpd_epi32(rx), y = _mm256_cvtpd_epi32(ry),
+                  z = _mm256_cvtpd_epi32(rz);
+    if (!Decided(distance, NearTie) || !Fit16(x, y, z)) break;
+    store(done, x, y, z);
   }
   return done;
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] int RotateFourAtOnce(const FastRotation& m, const Vec3i& q,
+                                             const Vec3i* from, Vec3i* into, int count) {
+  return Rotate<true>(
+      m, q, count, [&](int k) __attribute__((target("avx2"))) { return LoadFour(from + k); },
+      [&](int k, __m128i x, __m128i y, __m128i z)
+          __attribute__((target("avx2"))) { StoreFour(into + k, x, y, z); });
+}
+
+[[gnu::target("avx2")]] int RotateNormalsFourAtOnce(const FastRotation& m, Face* faces, int count) {
+  return Rotate<false>(
+      m, Vec3i{0, 0, 0},
+      count, [&](int k) __attribute__((target("avx2"))) { return LoadNormals(faces + k); },
+      [&](int k, __m128i x, __m128i y, __m128i z)
+          __attribute__((target("avx2"))) { StoreNormals(faces + k, x, y, z); });
 }
 
 [[gnu::target("avx2")]] int ProjectFourAtOnce(const Vec3i* rotated, ScreenPoint* screen, int eyeZ,
                                               int count) {
   constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
-  constexpr double CentreX = 160, CentreY = 100;
-  const __m256d scale = _mm256_set1_pd(256);
+  const __m256d scale = _mm256_set1_pd(FocalLength);
+  const __m128i eye = _mm_set1_epi32(eyeZ);
   int done = 0;
   for (; done + 4 <= count; done += 4) {
-    const Vec3i* r = rotated + done;
-    const __m256d d = Doubles(r[0].z + eyeZ, r[1].z + eyeZ, r[2].z + eyeZ, r[3].z + eyeZ);
-    const __m256d a = _mm256_mul_pd(Doubles(r[0].x, r[1].x, r[2].x, r[3].x), scale);
-    const __m256d b = _mm256_mul_pd(Doubles(-r[0].y, -r[1].y, -r[2].y, -r[3].y), scale);
-    // The divisor must fit 16 bits and not be 0.
-    __m256d fits = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_NEQ_OQ),
-                                 _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(Lo16), _CMP_GE_OQ),
-                                               _mm256_cmp_pd(d, _mm256_set1_pd(Hi16), _CMP_LE_OQ)));
-    // The screen position is the centre plus the rounded quotient, and must fit 16 bits.
-    const __m256d sx =
-        _mm256_add_pd(Rounded(_mm256_div_pd(a, d), NearTie, Lo16 - CentreX, Hi16 - CentreX, fits),
-                      _mm256_set1_pd(CentreX));
-    const __m256d sy =
-        _mm256_add_pd(Rounded(_mm256_div_pd(b, d), NearTie, Lo16 - CentreY, Hi16 - CentreY, fits),
-                      _mm256_set1_pd(CentreY));
-    if (!All(fits)) break;
-    const Ints ix = IntsOf(sx), iy = IntsOf(sy);
-    for (int k = 0; k < 4; ++k)
-      screen[done + k] = {static_cast<std::int16_t>(ix.lane[k]),
-                          static_cast<std::int16_t>(iy.lane[k])};
+    const Four r = LoadFour(rotated + done);
+    const __m128i divisor = _mm_add_epi32(r.z, eye);
+    const __m256d d = _mm256_cvtepi32_pd(divisor);
+    const __m256d a = _mm256_mul_pd(_mm256_cvtepi32_pd(r.x), scale);
+    const __m256d b =
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(_mm_setzero_si128(), r.y)), scale);
+    const __m256d qx = _mm256_div_pd(a, d), qy = _mm256_div_pd(b, d);
+    const __m256d rx = Integral(qx), ry = Integral(qy);
+    // The screen position is the centre plus the rounded quotient. The divisor and the positions
+    // must fit 16 bits; a divisor of 0 is checked as 2^16, which does not.
+    const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(rx), _mm_set1_epi32(ScreenCentreX));
+    const __m128i y = _mm_add_epi32(_mm256_cvtpd_epi32(ry), _mm_set1_epi32(ScreenCentreY));
+    const __m128i zero =
+        _mm_and_si128(_mm_cmpeq_epi32(divisor, _mm_setzero_si128()), _mm_set1_epi32(1 << 16));
+    if (!Decided(_mm256_max_pd(Distance(qx, rx), Distance(qy, ry)), NearTie) ||
+        !Fit16(_mm_or_si128(divisor, zero), x, y))
+      break;
+    const __m128i xy = _mm_packs_epi32(x, y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + done),
+                     _mm_unpacklo_epi16(xy, _mm_srli_si128(xy, 8)));
   }
   return done;
 }

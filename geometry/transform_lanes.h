@@ -5,8 +5,6 @@
 // where a value does not fit.
 #pragma once
 
-#include <cstddef>
-
 #include "geometry/exact_double.h"
 #include "object/object.h"
 
@@ -18,11 +16,15 @@ struct FastRotation {
 #if FACETOR_EXACT_DOUBLE && defined(__x86_64__)
 #define FACETOR_TRANSFORM_LANES 1
 
-// Turns count vectors by m and adds q, the k-th read from `from` and stored into `into` k strides
-// (in bytes) on, in batches of four; stops before the first batch that is left to the one-value
-// path, or when fewer than four are left. Gives how many it stored, from the first on.
-int RotateFourAtOnce(const FastRotation& m, const Vec3i& q, const Vec3i* from,
-                     std::ptrdiff_t fromStride, Vec3i* into, std::ptrdiff_t intoStride, int count);
+// Turns count vectors from `from` on by m, adds q and stores them from `into` on, in batches of
+// four; stops before the first batch that is left to the one-value path, or when fewer than four
+// are left. Gives how many it stored, from the first on.
+int RotateFourAtOnce(const FastRotation& m, const Vec3i& q, const Vec3i* from, Vec3i* into,
+                     int count);
+
+// Turns the normals of count faces from `faces` on into their rotated normals, as
+// RotateFourAtOnce does with no position.
+int RotateNormalsFourAtOnce(const FastRotation& m, Face* faces, int count);
 
 // Projects count rotated points with the eye at eyeZ into screen positions, in batches of four,
 // stopping as RotateFourAtOnce does; a batch with a divisor of 0 or beyond 16 bits is left to the
