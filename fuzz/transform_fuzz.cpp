@@ -1,11 +1,12 @@
 // The rotation and the projection on arbitrary points, normals, angles, positions and eyes: with
-// the roundings in double where they are proven exact, and with every value in Extended, the
-// object's rotated points, normals and screen positions must be the same, and so must the stop,
-// where one ends the pass.
+// the roundings in double where they are proven exact, four values at a time (where the processor
+// can) or one at a time, and with every value in Extended, the object's rotated points, normals
+// and screen positions must be the same, and so must the stop, where one ends the pass.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "fuzz/fill_check.h"
 #include "fuzz/support.h"
@@ -24,15 +25,21 @@ struct Written {
   std::unique_ptr<Object3D> object;
 };
 
-// The pass on a copy of the object, rounding in double or not.
-Written Pass(const Object3D& source, bool inDouble) {
+// How a pass rounds: four values at a time, one at a time in double, or all in Extended.
+enum class Rounding { FourAtOnce, OneAtATime, Extended };
+
+// The pass on a copy of the object, rounding as asked.
+Written Pass(const Object3D& source, Rounding rounding) {
   Written w{{}, std::make_unique<Object3D>(source)};
-  roundInDouble = inDouble;
+  const bool fourAtOnce = roundFourAtOnce;
+  roundInDouble = rounding != Rounding::Extended;
+  roundFourAtOnce = fourAtOnce && rounding == Rounding::FourAtOnce;
   w.stop = StopOf([&] {
     TransformObject(*w.object);
     ProjectObject(*w.object);
   });
   roundInDouble = true;
+  roundFourAtOnce = fourAtOnce;
   return w;
 }
 
@@ -89,12 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object->faces[f].normal = {value(smallNormals), value(smallNormals), value(smallNormals)};
   object->faceCount = static_cast<std::int16_t>(faces);
 
-  const Written fast = Pass(*object, true);
-  const Written extended = Pass(*object, false);
-  if (fast.stop.code != extended.stop.code || fast.stop.line != extended.stop.line)
-    Finding("the pass rounding in double stops otherwise: '" + fast.stop.line + "' against '" +
-            extended.stop.line + "'");
-  if (!SameValues(*fast.object, *extended.object))
-    Finding("the pass rounding in double writes other values than the one in Extended");
+  const Written extended = Pass(*object, Rounding::Extended);
+  for (const auto& [rounding, name] : {std::pair{Rounding::FourAtOnce, "four values at a time"},
+                                       std::pair{Rounding::OneAtATime, "one value at a time"}}) {
+    const Written fast = Pass(*object, rounding);
+    if (fast.stop.code != extended.stop.code || fast.stop.line != extended.stop.line)
+      Finding(std::string("the pass rounding in double ") + name + " stops otherwise: '" +
+              fast.stop.line + "' against '" + extended.stop.line + "'");
+    if (!SameValues(*fast.object, *extended.object))
+      Finding(std::string("the pass rounding in double ") + name +
+              " writes other values than the one in Extended");
+  }
   return 0;
 }

@@ -219,13 +219,12 @@ template <bool Positioned, typename Load, typename Store>
     const __m256d qx = _mm256_div_pd(a, d), qy = _mm256_div_pd(b, d);
     const __m256d rx = Integral(qx), ry = Integral(qy);
     // The screen position is the centre plus the rounded quotient. The divisor and the positions
-    // must fit 16 bits; a divisor of 0 is checked as 2^16, which does not.
+    // must fit 16 bits; a divisor of 0 gives infinite or NaN quotients, which are neither decided
+    // nor converted into 16 bits.
     const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(rx), _mm_set1_epi32(ScreenCentreX));
     const __m128i y = _mm_add_epi32(_mm256_cvtpd_epi32(ry), _mm_set1_epi32(ScreenCentreY));
-    const __m128i zero =
-        _mm_and_si128(_mm_cmpeq_epi32(divisor, _mm_setzero_si128()), _mm_set1_epi32(1 << 16));
     if (!Decided(_mm256_max_pd(Distance(qx, rx), Distance(qy, ry)), NearTie) ||
-        !Fit16(_mm_or_si128(divisor, zero), x, y))
+        !Fit16(divisor, x, y))
       break;
     const __m128i xy = _mm_packs_epi32(x, y);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + done),

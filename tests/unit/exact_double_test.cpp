@@ -1,17 +1,20 @@
 // The rotation's and the projection's roundings in double against the extended computation:
 // 10^7 random sums and quotients each, with the coefficients of every angle and arbitrary ones,
 // the largest coordinates, and constructed ties and near-ties. Where the double path answers, its
-// integer must be the extended one; it may only decline.
+// integer must be the extended one; it may only decline. Whole passes four values at a time, one
+// at a time and in Extended alone must write the same and stop alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "geometry/angles.h"
 #include "geometry/exact_double.h"
 #include "geometry/transform.h"
+#include "runtime/caught_stop.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
 #include "tests/support/build_kind.h"
@@ -184,6 +187,130 @@ TEST(ExactDoubleTest, TheRotationAndProjectionWriteWhatExtendedAloneWrites) {
     ProjectObject(*extended);
     roundInDouble = true;
     ASSERT_EQ(std::memcmp(object.get(), extended.get(), sizeof(Object3D)), 0) << "object " << n;
+  }
+}
+
+// How a pass rounds: four values at a time (where the processor has AVX2, else as the next),
+// one at a time in double, or everything in Extended.
+enum class Rounding { FourAtOnce, OneAtATime, Extended };
+
+// What a pass over a copy of the object wrote, and how it ended.
+struct Pass {
+  std::unique_ptr<Object3D> object;
+  ProgramStop stop;
+};
+Pass PassOf(const Object3D& source, Rounding rounding) {
+  Pass pass{std::make_unique<Object3D>(source), {}};
+  const bool fourAtOnce = roundFourAtOnce;
+  roundInDouble = rounding != Rounding::Extended;
+  roundFourAtOnce = fourAtOnce && rounding == Rounding::FourAtOnce;
+  pass.stop = StopOf([&] {
+    TransformObject(*pass.object);
+    ProjectObject(*pass.object);
+  });
+  roundInDouble = true;
+  roundFourAtOnce = fourAtOnce;
+  return pass;
+}
+
+// The three roundings of the pass write the same bytes and stop at the same place.
+void ExpectSamePasses(const Object3D& object, const std::string& what) {
+  const Pass four = PassOf(object, Rounding::FourAtOnce);
+  for (Rounding other : {Rounding::OneAtATime, Rounding::Extended}) {
+    const Pass pass = PassOf(object, other);
+    ASSERT_EQ(four.stop.line, pass.stop.line) << what;
+    ASSERT_EQ(four.stop.code, pass.stop.code) << what;
+    ASSERT_EQ(std::memcmp(four.object.get(), pass.object.get(), sizeof(Object3D)), 0) << what;
+  }
+}
+
+// An object whose points, face normals and vertex normals are the same vectors.
+std::unique_ptr<Object3D> ObjectOf(Vec3i angle, Vec3i position, const std::vector<Vec3i>& vectors) {
+  auto object = std::make_unique<Object3D>();
+  object->angle = angle;
+  object->position = position;
+  object->pointCount = static_cast<std::int16_t>(vectors.size());
+  object->faceCount = static_cast<std::int16_t>(vectors.size());
+  for (int i = 1; i <= static_cast<int>(vectors.size()); ++i) {
+    object->points[i] = object->faces[i].normal = vectors[i - 1];
+#if FACETOR_VERTEX_NORMALS
+    object->vertexNormals[i] = vectors[i - 1];
+#endif
+  }
+  return object;
+}
+
+// One value the bound cannot decide, or one that does not fit, at every place among ordinary
+// ones, in passes of 1 to 9 (batches of four, and the rest): each is left to the one-value path,
+// and the first that does not fit stops the pass where the one-value path stops it.
+TEST(ExactDoubleTest, FourAtOnceLeavesEveryUndecidedOrUnfitValueToTheOneValuePath) {
+  BuildAngleTables();
+  eyeOffset = {0, 0, 300};
+  struct Case {
+    const char* what;
+    Vec3i angle, position, special;
+  } cases[] = {
+      {"a rotated tie", {0, 0, 30}, {0, 0, 0}, {0, 1, 0}},  // m12 = 0.5
+      {"a rotated tie with odd neighbours", {0, 0, 30}, {0, 0, 0}, {0, 3, 7}},
+      // Halves moved off the tie by cos 270 = 2^-63, which double sums lose: rounded in double
+      // alone, y would be -16 and 111.
+      {"a near-tie only Extended decides", {270, 150, 0}, {-43, 15, 305}, {61, 221, 0}},
+      {"another near-tie", {300, 270, 360}, {31, 18, 388}, {0, 185, -107}},
+      {"a rotated value beyond 16 bits", {0, 0, 45}, {0, 0, 0}, {32767, 32767, 0}},
+      {"the largest coordinates", {0, 0, 0}, {0, 0, 0}, {-32768, 32767, 32467}},
+      {"a projected tie", {0, 0, 0}, {0, 0, 0}, {1, 0, 212}},
+      {"a point in the eye plane", {0, 0, 0}, {0, 0, 0}, {5, 5, -300}},
+      {"the centre in the eye plane", {0, 0, 0}, {0, 0, 0}, {0, 0, -300}},
+      {"a divisor beyond 16 bits", {0, 0, 0}, {0, 0, 0}, {0, 0, 32467 + 1}},
+      {"a screen x beyond 16 bits", {0, 0, 0}, {0, 0, 0}, {128, 0, -299}},
+      {"a screen y beyond 16 bits", {0, 0, 0}, {0, 0, 0}, {0, -129, -299}},
+      {"a point behind the eye", {0, 0, 0}, {0, 0, 0}, {10, 10, -556}},
+  };
+  for (const Case& c : cases)
+    for (int count = 1; count <= 9; ++count)
+      for (int at = 1; at <= count; ++at) {
+        std::vector<Vec3i> vectors;
+        for (int i = 1; i <= count; ++i)
+          vectors.push_back(i == at ? c.special
+                                    : Vec3i{static_cast<std::int16_t>(11 * i),
+                                            static_cast<std::int16_t>(-7 * i),
+                                            static_cast<std::int16_t>(100 + 13 * i)});
+        ExpectSamePasses(
+            *ObjectOf(c.angle, c.position, vectors),
+            std::string(c.what) + ", " + std::to_string(at) + " of " + std::to_string(count));
+      }
+}
+
+// Random passes of any length, with ties at the angles that make halves, the largest values and
+// points near the eye among ordinary ones.
+TEST(ExactDoubleTest, FourAtOnceWritesWhatOneAtATimeAndExtendedWrite) {
+  BuildAngleTables();
+  std::mt19937_64 random(94);
+  const int passes = Sanitized ? 300 : 3000;
+  for (int n = 0; n < passes; ++n) {
+    eyeOffset = {0, 0, static_cast<std::int16_t>(n % 16 == 0 ? AnyInt16(random) : 300)};
+    const auto angle = [&] {
+      return static_cast<std::int16_t>(n % 2 == 0 ? 30 * (random() % 13) : random() % 361);
+    };
+    const Vec3i turn{angle(), angle(), angle()};
+    const auto small = [&](int range) {
+      return static_cast<std::int16_t>(static_cast<int>(random() % (2 * range + 1)) - range);
+    };
+    std::vector<Vec3i> vectors(random() % 24);
+    for (Vec3i& v : vectors) {
+      switch (random() % 16) {
+        case 0:
+          v = {AnyInt16(random), AnyInt16(random), AnyInt16(random)};
+          break;
+        case 1:
+          v = {small(300), small(300), static_cast<std::int16_t>(small(10) - 300)};
+          break;
+        default:
+          v = {small(250), small(250), small(250)};
+      }
+    }
+    const Vec3i position{small(100), small(100), static_cast<std::int16_t>(small(100) + 400)};
+    ExpectSamePasses(*ObjectOf(turn, position, vectors), "pass " + std::to_string(n));
   }
 }
 
