@@ -129,12 +129,18 @@ std::int16_t vertexLevel[MaxPoints + 1];
 std::uint8_t vertexSeen[MaxPoints + 1];
 #endif
 
-// Whether no face over the object's first points can leave 16 bits in its depth sum or its
-// screen area. The points lie in a screen box of width w and height h: every difference of
-// coordinates lies within w or h, each product of two within w * h, and so does t, twice the
-// area of a triangle inside the box, which is at most the box's. Three z values add up within
-// three times the least and the largest z.
-bool ShapesFit(const Object3D& object, int points) {
+// How much of each face's depth sum and screen area the fast way must check.
+enum class ShapeChecks {
+  None,      // nothing can leave 16 bits
+  Products,  // the sums and differences fit: only the two products and t may not
+  All,       // anything may leave 16 bits
+};
+
+// The checks the object's first points need. They lie in a screen box of width w and height h:
+// every difference of coordinates lies within w or h, each product of two within w * h, and so
+// does t, twice the area of a triangle inside the box, which is at most the box's. Three z
+// values add up within three times the least and the largest z.
+ShapeChecks ChecksFor(const Object3D& object, int points) {
   std::int32_t x0 = INT16_MAX, x1 = INT16_MIN, y0 = INT16_MAX, y1 = INT16_MIN;
   std::int32_t z0 = INT16_MAX, z1 = INT16_MIN;
   for (int v = 0; v < points; ++v) {
@@ -148,14 +154,16 @@ bool ShapesFit(const Object3D& object, int points) {
     z1 = z > z1 ? z : z1;
   }
   const std::int64_t w = x1 - x0, h = y1 - y0;
-  return w * h <= INT16_MAX && w <= INT16_MAX && h <= INT16_MAX && 3 * z1 <= INT16_MAX &&
-         3 * z0 >= INT16_MIN && 2 * z1 <= INT16_MAX && 2 * z0 >= INT16_MIN;
+  if (w > INT16_MAX || h > INT16_MAX || 3 * z1 > INT16_MAX || 3 * z0 < INT16_MIN ||
+      2 * z1 > INT16_MAX || 2 * z0 < INT16_MIN)
+    return ShapeChecks::All;
+  return w * h <= INT16_MAX ? ShapeChecks::None : ShapeChecks::Products;
 }
 
 // The faces of the object the fast way, each face exactly as ClassifyFaceChecked would leave it.
-// Every vertex index must lie within the first points, whose shade levels all fit; where
-// CheckShapes, each face's depth sum and screen area are checked too, else ShapesFit holds.
-template <bool AlongZ, bool CheckShapes>
+// Every vertex index must lie within the first points, whose shade levels all fit, and each
+// face's depth sum and screen area are checked as far as Checks says.
+template <bool AlongZ, ShapeChecks Checks>
 void ClassifyFast(Object3D& object, int points, const Vec3i& light) {
   // The plain arrays of the record, 0-based: every index below has been checked against them.
   Face* const faces = object.faces.items;
@@ -219,7 +227,9 @@ void ClassifyFast(Object3D& object, int points, const Vec3i& light) {
     std::uint32_t offsets = 0;
     const std::int16_t shade = LitLevel<AlongZ>(face.rotatedNormal, light, offsets);
     bool stops = visible & Left16(offsets);
-    if constexpr (CheckShapes)
+    if constexpr (Checks == ShapeChecks::Products)
+      stops |= Left16(Offset16(ab) | Offset16(cd) | Offset16(t));
+    if constexpr (Checks == ShapeChecks::All)
       stops |= Left16(Offset16(s2) | Offset16(s3) | Offset16(a) | Offset16(b) | Offset16(c) |
                       Offset16(d) | Offset16(ab) | Offset16(cd) | Offset16(t));
     if (stops) [[unlikely]] {
@@ -261,10 +271,14 @@ void ClassifyLit(Object3D& object, const Vec3i& light) {
     vertexLevel[v] = LitLevel<AlongZ>(object.rotatedVertexNormals.items[v - 1], light, offsets);
   if (Left16(offsets)) return ClassifyAllChecked(object, light);
 #endif
-  if (ShapesFit(object, points))
-    ClassifyFast<AlongZ, false>(object, points, light);
-  else
-    ClassifyFast<AlongZ, true>(object, points, light);
+  switch (ChecksFor(object, points)) {
+    case ShapeChecks::None:
+      return ClassifyFast<AlongZ, ShapeChecks::None>(object, points, light);
+    case ShapeChecks::Products:
+      return ClassifyFast<AlongZ, ShapeChecks::Products>(object, points, light);
+    case ShapeChecks::All:
+      return ClassifyFast<AlongZ, ShapeChecks::All>(object, points, light);
+  }
 }
 
 }  // namespace
