@@ -206,7 +206,7 @@ void ClassifyFast(Object3D& object, int points, const Vec3i& light) {
     const auto outside = [points](int i) {
       return static_cast<unsigned>(i - 1) >= unsigned(points);
     };
-    if (outside(i1) | outside(i2) | outside(i3)) [[unlikely]] {
+    if (outside(i1) || outside(i2) || outside(i3)) [[unlikely]] {
       classifyChecked(f);
       continue;
     }
