@@ -107,19 +107,27 @@ inline void SortSmall(DrawEntry* list, int n) {
   for (int k = 0; k < n; ++k) list[k] = was[(order >> (2 * k)) & 3];
 }
 
-// The two masks of eight keys: bit t of ge set when key t >= pivot, of le when key t <= pivot.
-struct EightMasks {
+// The two masks of up to sixteen keys: bit t of ge set when key t >= pivot, of le when key t <=
+// pivot.
+struct Masks {
   unsigned ge, le;
 };
 
-// The masks of the eight entries from list on.
-inline EightMasks MasksOfEight(const DrawEntry* list, std::int16_t pivot) {
 #if defined(__x86_64__)
-  const __m128i p = _mm_set1_epi16(pivot);
-  // Each entry is one 32-bit lane with its key in the high half.
+// The keys of the eight entries from list on, each entry one 32-bit lane with its key in the
+// high half.
+inline __m128i KeysOfEight(const DrawEntry* list) {
   const __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(list)), 16);
   const __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(list + 4)), 16);
-  const __m128i keys = _mm_packs_epi32(a, b);
+  return _mm_packs_epi32(a, b);
+}
+#endif
+
+// The masks of the eight entries from list on.
+inline Masks MasksOfEight(const DrawEntry* list, std::int16_t pivot) {
+#if defined(__x86_64__)
+  const __m128i p = _mm_set1_epi16(pivot);
+  const __m128i keys = KeysOfEight(list);
   const auto less = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_packs_epi16(_mm_cmplt_epi16(keys, p), _mm_cmpgt_epi16(keys, p))));
   return {~less & 0xff, ~less >> 8 & 0xff};
@@ -133,14 +141,37 @@ inline EightMasks MasksOfEight(const DrawEntry* list, std::int16_t pivot) {
 #endif
 }
 
-// The masks of the last 1..8 entries, first to last, of a range that starts at lo; only entries
+// The masks of the sixteen entries from list on.
+inline Masks MasksOfSixteen(const DrawEntry* list, std::int16_t pivot) {
+#if defined(__x86_64__)
+  const __m128i p = _mm_set1_epi16(pivot);
+  const __m128i low = KeysOfEight(list);
+  const __m128i high = KeysOfEight(list + 8);
+  const auto less = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmplt_epi16(low, p), _mm_cmplt_epi16(high, p))));
+  const auto greater = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(low, p), _mm_cmpgt_epi16(high, p))));
+  return {~less & 0xffff, ~greater & 0xffff};
+#else
+  const Masks low = MasksOfEight(list, pivot);
+  const Masks high = MasksOfEight(list + 8, pivot);
+  return {low.ge | high.ge << 8, low.le | high.le << 8};
+#endif
+}
+
+// The masks of the last 1..16 entries, first to last, of a range that starts at lo; only entries
 // of the range are read.
-inline EightMasks MasksOfTail(const DrawEntry* list, int lo, int first, int last,
-                              std::int16_t pivot) {
+inline Masks MasksOfTail(const DrawEntry* list, int lo, int first, int last, std::int16_t pivot) {
   const int count = last - first + 1;
-  if (last - 7 >= lo) {
-    const EightMasks m = MasksOfEight(list + last - 7, pivot);
-    return {m.ge >> (8 - count), m.le >> (8 - count)};
+  if (last - 15 >= lo) {
+    const Masks m = MasksOfSixteen(list + last - 15, pivot);
+    return {m.ge >> (16 - count), m.le >> (16 - count)};
+  }
+  // A range of fewer than sixteen entries: eight from its start, eight up to its end.
+  if (count >= 8) {
+    const Masks a = MasksOfEight(list + first, pivot);
+    const Masks b = MasksOfEight(list + last - 7, pivot);
+    return {a.ge | b.ge << (count - 8), a.le | b.le << (count - 8)};
   }
   unsigned ge = 0, le = 0;
   for (int t = 0; t < 8; ++t) {
@@ -157,11 +188,14 @@ inline EightMasks MasksOfTail(const DrawEntry* list, int lo, int first, int last
 // when no key >= p is left before it; the right scan at the last left entry when no key <= p is
 // left after it. An entry met by both scans stays in place.
 inline void Meet(int lastLeft, int lastRight, int nextLeft, int nextRight, int& i, int& j) {
-  const bool between = nextLeft < lastRight && nextRight > lastLeft;
-  const bool same = nextLeft == nextRight;
-  const int left = between ? nextLeft + same : nextLeft >= lastRight ? lastRight : lastLeft + 1;
-  i = left;
-  j = between ? nextRight - same : left - 1;
+  // Chosen by masks: which case holds is as hard to foresee as the keys, and a branch on it
+  // would be mispredicted half the time.
+  const int between = -static_cast<int>((nextLeft < lastRight) & (nextRight > lastLeft));
+  const int crossed = -static_cast<int>(nextLeft >= lastRight);
+  const int same = nextLeft == nextRight;
+  const int outside = (lastRight & crossed) | ((lastLeft + 1) & ~crossed);
+  i = ((nextLeft + same) & between) | (outside & ~between);
+  j = ((nextRight - same) & between) | ((outside - 1) & ~between);
 }
 
 // Exchanges entries nextLeft and nextRight.
@@ -169,6 +203,19 @@ inline void Exchange(DrawEntry* list, int left, int right) {
   const DrawEntry swap = list[left];
   list[left] = list[right];
   list[right] = swap;
+}
+
+// The place of the lowest set bit of x, which is not 0.
+inline int Lowest(std::uint64_t x) {
+  return __builtin_ctzll(x);
+}
+
+// The 64 bits of x in reverse order.
+inline std::uint64_t Reversed(std::uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = (x >> 4 & 0x0f0f0f0f0f0f0f0f) | (x & 0x0f0f0f0f0f0f0f0f) << 4;
+  x = (x >> 2 & 0x3333333333333333) | (x & 0x3333333333333333) << 2;
+  return (x >> 1 & 0x5555555555555555) | (x & 0x5555555555555555) << 1;
 }
 
 // Partitions entries lo..hi (at least five) as the recursive sort does and gives the bounds
@@ -181,64 +228,77 @@ inline void Partition(DrawEntry* list, int lo, int hi, int& i, int& j) {
   std::uint64_t ge[MaxWords + 1];
   std::uint64_t leWords[MaxWords + 1];
   std::uint64_t* const le = leWords + 1;
-  const int whole = (n - 1) / 8;
+  // Sixteen at a time while more remain, then the last 1..16.
   std::uint64_t g = 0, l = 0;
   int c = 0;
-  for (; c < whole; ++c) {
-    const EightMasks m = MasksOfEight(list + lo + 8 * c, pivot);
-    g |= std::uint64_t{m.ge} << (8 * (c & 7));
-    l |= std::uint64_t{m.le} << (8 * (c & 7));
-    if ((c & 7) == 7) {
-      ge[c >> 3] = g;
-      le[c >> 3] = l;
+  for (; n - c > 16; c += 16) {
+    const Masks m = MasksOfSixteen(list + lo + c, pivot);
+    g |= std::uint64_t{m.ge} << (c & 63);
+    l |= std::uint64_t{m.le} << (c & 63);
+    if ((c & 63) == 48) {
+      ge[c >> 6] = g;
+      le[c >> 6] = l;
       g = l = 0;
     }
   }
-  const EightMasks m = MasksOfTail(list, lo, lo + 8 * c, hi, pivot);
-  g |= std::uint64_t{m.ge} << (8 * (c & 7));
-  l |= std::uint64_t{m.le} << (8 * (c & 7));
+  const Masks m = MasksOfTail(list, lo, lo + c, hi, pivot);
+  g |= std::uint64_t{m.ge} << (c & 63);
+  l |= std::uint64_t{m.le} << (c & 63);
 
+  // The right scan runs down the entries, so le is read from its top: turned round, its lowest
+  // bit stands for entry hi, and both scans step with the lowest set bit of a word.
   int lastLeft = lo - 1, lastRight = hi + 1;
   int nextLeft, nextRight;
   if (n < 64) {
-    // One word each. A set bit for entry hi + 1 in ge, and one for entry lo - 1 in le (shifted
-    // up by one for it), end the pairing where a scan would run out.
+    // One word each. A set bit for entry hi + 1 in ge, and one for entry lo - 1 in the turned
+    // le, end the pairing where a scan would run out.
     g |= std::uint64_t{1} << n;
-    l = l << 1 | 1;
+    std::uint64_t r = Reversed(l) >> (64 - n) | std::uint64_t{1} << n;
     for (;;) {
-      const int top = 63 - std::countl_zero(l);
-      nextLeft = lo + std::countr_zero(g);
-      nextRight = lo - 1 + top;
+      nextLeft = lo + Lowest(g);
+      nextRight = hi - Lowest(r);
       if (nextLeft >= nextRight) break;
       Exchange(list, nextLeft, nextRight);
       lastLeft = nextLeft;
       lastRight = nextRight;
       g &= g - 1;
-      l ^= std::uint64_t{1} << top;
+      r &= r - 1;
     }
   } else {
-    // A set bit past the last word of ge, and one below the first word of le, end the pairing
-    // where a scan would run out.
     const int words = (n + 63) / 64;
-    ge[c >> 3] = g;
-    le[c >> 3] = l;
+    ge[c >> 6] = g;
+    le[c >> 6] = l;
+    le[-1] = 0;
+    // Word w of the turned le: bit t for entry hi - 64 w - t, taken from the 64 bits of le that
+    // start at bit n - 64 - 64 w (below entry lo, nothing).
+    std::uint64_t turned[MaxWords + 1];
+    for (int w = 0; w < words; ++w) {
+      const int start = n - 64 - 64 * w;
+      const int q = start >> 6, b = start & 63;
+      const std::uint64_t window = start < 0 ? le[0] << -start
+                                   : b == 0  ? le[q]
+                                             : le[q] >> b | le[q + 1] << (64 - b);
+      turned[w] = Reversed(window);
+    }
+    // A set bit past the last word of ge, and one for entry lo - 1 in the turned le, end the
+    // pairing where a scan would run out.
     ge[words] = 1;
-    le[-1] = std::uint64_t{1} << 63;
-    int left = 0, right = words - 1;
+    turned[words] = 0;
+    turned[n >> 6] |= std::uint64_t{1} << (n & 63);
+    int left = 0, right = 0;
     g = ge[0];
-    l = le[right];
+    std::uint64_t r = turned[0];
     for (;;) {
       while (g == 0) g = ge[++left];
-      while (l == 0) l = le[--right];
-      const int top = 63 - std::countl_zero(l);
-      nextLeft = lo + 64 * left + std::countr_zero(g);
-      nextRight = lo + 64 * right + top;
+      while (r == 0) r = turned[++right];
+      nextLeft = lo + 64 * left + Lowest(g);
+      nextRight = hi - 64 * right - Lowest(r);
       if (nextLeft >= nextRight) break;
       Exchange(list, nextLeft, nextRight);
       lastLeft = nextLeft;
       lastRight = nextRight;
       g &= g - 1;
-      l ^= std::uint64_t{1} << top;
+      r &= r - 1;
     }
   }
   Meet(lastLeft, lastRight, nextLeft, nextRight, i, j);
