@@ -68,10 +68,12 @@ inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, const Fi
   FillSpan(RoundToPixel(std::min(a, b)), RoundToPixel(std::max(a, b)), row, fill);
 }
 
+}  // namespace
+
 // The plain walk: every row from the top corner in the frame stepped on its own, its span stored
 // a word at a time.
-void WalkPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
-               std::int16_t y3, std::uint8_t colour, Frame& frame) {
+void DrawFlatTrianglePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                           std::int16_t x3, std::int16_t y3, std::uint8_t colour, Frame& frame) {
   Corner p1{x1, y1, 0}, p2{x2, y2, 0}, p3{x3, y3, 0};
   SortCorners(p1, p2, p3);
   x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
@@ -118,6 +120,8 @@ void WalkPlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
   }
 }
 
+namespace {
+
 // The fastest way of walking rows this processor has.
 FlatWalk FastestWalk() {
   for (const FlatWalk walk : {FlatWalk::Avx512, FlatWalk::Avx2, FlatWalk::Sse2})
@@ -128,6 +132,14 @@ FlatWalk FastestWalk() {
 }  // namespace
 
 FlatWalk flatWalk = FastestWalk();
+
+namespace {
+
+// Whether the processor has the wider stores; false, and so the SSE2 walk, until set at start-up.
+const bool hasAvx2 = HasFlatWalk(FlatWalk::Avx2);
+const bool hasAvx512 = HasFlatWalk(FlatWalk::Avx512);
+
+}  // namespace
 
 // Whether this build and processor have that way of walking rows.
 bool HasFlatWalk(FlatWalk walk) {
@@ -155,15 +167,11 @@ void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
                       std::int16_t x3, std::int16_t y3, std::int16_t colour, Frame& frame) {
   const auto byte = static_cast<std::uint8_t>(colour & 0xFF);
 #if FACETOR_FLAT_SIMD
-  static const bool hasAvx2 = HasFlatWalk(FlatWalk::Avx2);
-  static const bool hasAvx512 = HasFlatWalk(FlatWalk::Avx512);
-  if (flatWalk == FlatWalk::Avx512 && hasAvx512) {
-    if (DrawFlatTriangleAvx512(x1, y1, x2, y2, x3, y3, byte, frame)) return;
-  } else if (flatWalk == FlatWalk::Avx2 && hasAvx2) {
-    if (DrawFlatTriangleAvx2(x1, y1, x2, y2, x3, y3, byte, frame)) return;
-  } else if (flatWalk != FlatWalk::Plain) {
-    if (DrawFlatTriangleSse2(x1, y1, x2, y2, x3, y3, byte, frame)) return;
-  }
+  if (flatWalk == FlatWalk::Avx512 && hasAvx512)
+    return DrawFlatTriangleAvx512(x1, y1, x2, y2, x3, y3, byte, frame);
+  if (flatWalk == FlatWalk::Avx2 && hasAvx2)
+    return DrawFlatTriangleAvx2(x1, y1, x2, y2, x3, y3, byte, frame);
+  if (flatWalk != FlatWalk::Plain) return DrawFlatTriangleSse2(x1, y1, x2, y2, x3, y3, byte, frame);
 #endif
-  WalkPlain(x1, y1, x2, y2, x3, y3, byte, frame);
+  DrawFlatTrianglePlain(x1, y1, x2, y2, x3, y3, byte, frame);
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/wrap.h"
 
@@ -27,24 +28,37 @@ namespace {
   xa ^= dx, xb ^= dx, ya ^= dy, yb ^= dy;
 }
 
+// The smaller and the larger of two 16-bit values, by arithmetic rather than a branch.
+[[gnu::always_inline]] inline int Min(int a, int b) {
+  return b + ((a - b) & ((a - b) >> 31));
+}
+[[gnu::always_inline]] inline int Max(int a, int b) {
+  return a - ((a - b) & ((a - b) >> 31));
+}
+
 // The nearest whole pixel of a 16.16 position, halves up: the arithmetic shift of the wrapped sum
 // is the same 16-bit number as the plain walk's rounding.
 [[gnu::always_inline]] inline int RoundToPixel(std::int32_t v) {
   return Add32Wrap(v, 0x8000) >> 16;
 }
 
-// Walks the rows of a triangle and has paint store each: paint(p, count) stores count bytes of
-// the colour from p on, and nothing when count is 0 or less; p is never past the row's end.
-// Returns false for a triangle it does not take.
+// Walks the rows of a triangle and has paint store each: paint(p, count, clip) stores count bytes
+// of the colour from p on, and nothing when count is 0 or less, which only a clipped row
+// (clip true) may have; p is never past the row's end.
+// A triangle it does not take goes to the plain walk, sorted, which the plain walk's own sort
+// leaves as it is.
 template <typename Paint>
-[[gnu::always_inline]] inline bool Walk(int x1, int y1, int x2, int y2, int x3, int y3,
-                                        std::uint8_t* frame, const Paint& paint) {
+[[gnu::always_inline]] inline void Walk(int x1, int y1, int x2, int y2, int x3, int y3,
+                                        std::uint8_t colour, Frame& frame, const Paint& paint) {
   Order(x1, y1, x2, y2);
   Order(x1, y1, x3, y3);
   Order(x2, y2, x3, y3);
-  if (y3 < 0 || y1 > LastRow) return true;
-  const int left = std::min({x1, x2, x3}), right = std::max({x1, x2, x3});
-  if (y3 - y1 > INT16_MAX || right - left > INT16_MAX) return false;
+  if (y3 < 0 || y1 > LastRow) return;
+  const int left = Min(Min(x1, x2), x3), right = Max(Max(x1, x2), x3);
+  if (y3 - y1 > INT16_MAX || right - left > INT16_MAX) {
+    const auto c = [](int v) { return static_cast<std::int16_t>(v); };
+    return DrawFlatTrianglePlain(c(x1), c(y1), c(x2), c(y2), c(x3), c(y3), colour, frame);
+  }
 
   const std::int32_t X1 = x1 * 65536, X2 = x2 * 65536, X3 = x3 * 65536;
   const int dy12 = y2 - y1, dy23 = y3 - y2, dy13 = y3 - y1;
@@ -67,17 +81,28 @@ template <typename Paint>
     y = 0;
   }
   const int last = std::min(y3, LastRow);
-  std::uint8_t* row = frame + y * FrameWidth;
-  for (; y <= last; ++y, row += FrameWidth) {
-    const std::int32_t lo = std::min(a, b);
-    const int xl = RoundToPixel(lo);
-    const int xr = RoundToPixel(Sub32Wrap(Add32Wrap(a, b), lo));
-    const int first = std::clamp(xl, 0, FrameWidth);
-    paint(row + first, std::min(xr, LastColumn) - first + 1);
-    a = Add32Wrap(a, s13);
-    b = Add32Wrap(b, y < y2 ? s12 : s23);
-  }
-  return true;
+  std::uint8_t* row = frame.data() + y * FrameWidth;
+  // The rows from y to last; with clip false the triangle lies within the frame's columns, and
+  // so does every row's span, at least one pixel wide.
+  const auto rows = [&](auto clip) [[gnu::always_inline]] {
+    for (; y <= last; ++y, row += FrameWidth) {
+      const std::int32_t lo = std::min(a, b);
+      const int xl = RoundToPixel(lo);
+      const int xr = RoundToPixel(Sub32Wrap(Add32Wrap(a, b), lo));
+      if constexpr (clip) {
+        const int first = std::clamp(xl, 0, FrameWidth);
+        paint(row + first, std::min(xr, LastColumn) - first + 1, clip);
+      } else {
+        paint(row + xl, xr - xl + 1, clip);
+      }
+      a = Add32Wrap(a, s13);
+      b = Add32Wrap(b, y < y2 ? s12 : s23);
+    }
+  };
+  if (left >= 0 && right <= LastColumn)
+    rows(std::false_type{});
+  else
+    rows(std::true_type{});
 }
 
 // Sixteen (thirty-two) bytes of 0xFF between as many of 0 on either side: the bytes from
@@ -99,11 +124,11 @@ constexpr Ramp<32> ramp32;
 // writing all 16 back, so the others keep what they held; the block is placed to end inside the
 // frame. A longer span is stored in 16-byte blocks, the last overlapping the one before rather
 // than passing the span's end.
-bool DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour,
+void DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour,
                           Frame& frame) {
   const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
   std::uint8_t* const frameEnd = frame.data() + frame.size();
-  const auto paint = [&](std::uint8_t* p, int count) {
+  const auto paint = [&](std::uint8_t* p, int count, auto) {
     count = std::max(count, 0);
     if (count > 16) {
       std::uint8_t* const lastBlock = p + count - 16;
@@ -119,17 +144,17 @@ bool DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::u
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
                      _mm_xor_si128(old, _mm_and_si128(inside, _mm_xor_si128(old, fill))));
   };
-  return Walk(x1, y1, x2, y2, x3, y3, frame.data(), paint);
+  Walk(x1, y1, x2, y2, x3, y3, colour, frame, paint);
 }
 
 // The walk with each span stored in one 32-byte block by AVX2, as the SSE2 walk does with 16.
-__attribute__((target("avx2"), flatten)) bool DrawFlatTriangleAvx2(int x1, int y1, int x2, int y2,
+__attribute__((target("avx2"), flatten)) void DrawFlatTriangleAvx2(int x1, int y1, int x2, int y2,
                                                                    int x3, int y3,
                                                                    std::uint8_t colour,
                                                                    Frame& frame) {
   const __m256i fill = _mm256_set1_epi8(static_cast<char>(colour));
   std::uint8_t* const frameEnd = frame.data() + frame.size();
-  const auto paint = [&](std::uint8_t * p, int count) __attribute__((target("avx2"))) {
+  const auto paint = [&](std::uint8_t * p, int count, auto) __attribute__((target("avx2"))) {
     count = std::max(count, 0);
     if (count > 32) {
       std::uint8_t* const lastBlock = p + count - 32;
@@ -144,25 +169,25 @@ __attribute__((target("avx2"), flatten)) bool DrawFlatTriangleAvx2(int x1, int y
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(block), _mm256_blendv_epi8(old, fill, inside));
   };
-  return Walk(x1, y1, x2, y2, x3, y3, frame.data(), paint);
+  Walk(x1, y1, x2, y2, x3, y3, colour, frame, paint);
 }
 
 // The walk with each span of up to 64 pixels stored by one masked AVX-512 store, which neither
 // reads nor writes the bytes its mask leaves out; a longer span in 64-byte stores.
-__attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) bool DrawFlatTriangleAvx512(
+__attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) void DrawFlatTriangleAvx512(
     int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour, Frame& frame) {
   const __m512i fill = _mm512_set1_epi8(static_cast<char>(colour));
-  const auto paint = [&](std::uint8_t * p, int count)
+  const auto paint = [&](std::uint8_t * p, int count, auto clip)
       __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
     if (count > 64) {
       std::uint8_t* const lastBlock = p + count - 64;
       for (; p < lastBlock; p += 64) _mm512_storeu_si512(p, fill);
       return _mm512_storeu_si512(lastBlock, fill);
     }
-    const auto n = static_cast<unsigned>(std::max(count, 0));
+    const auto n = static_cast<unsigned>(clip ? std::max(count, 0) : count);
     _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, n), fill);
   };
-  return Walk(x1, y1, x2, y2, x3, y3, frame.data(), paint);
+  Walk(x1, y1, x2, y2, x3, y3, colour, frame, paint);
 }
 
 #endif
