@@ -1,12 +1,11 @@
 // The rotation and the projection on arbitrary points, normals, angles, positions and eyes: with
-// the roundings in double where they are proven exact, four values at a time (where the processor
-// can) or one at a time, and with every value in Extended, the object's rotated points, normals
-// and screen positions must be the same, and so must the stop, where one ends the pass.
+// the roundings in double where they are proven exact, in lanes of eight, four (as far as the
+// processor has them) or one value, and with every value in Extended, the object's rotated points,
+// normals and screen positions must be the same, and so must the stop, where one ends the pass.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "fuzz/fill_check.h"
 #include "fuzz/support.h"
@@ -25,21 +24,18 @@ struct Written {
   std::unique_ptr<Object3D> object;
 };
 
-// How a pass rounds: four values at a time, one at a time in double, or all in Extended.
-enum class Rounding { FourAtOnce, OneAtATime, Extended };
-
-// The pass on a copy of the object, rounding as asked.
-Written Pass(const Object3D& source, Rounding rounding) {
+// The pass on a copy of the object, rounding in double in the lanes given, or in Extended.
+Written Pass(const Object3D& source, bool inDouble, DoubleLanes lanes) {
   Written w{{}, std::make_unique<Object3D>(source)};
-  const bool fourAtOnce = roundFourAtOnce;
-  roundInDouble = rounding != Rounding::Extended;
-  roundFourAtOnce = fourAtOnce && rounding == Rounding::FourAtOnce;
+  const DoubleLanes widest = doubleLanes;
+  roundInDouble = inDouble;
+  doubleLanes = lanes;
   w.stop = StopOf([&] {
     TransformObject(*w.object);
     ProjectObject(*w.object);
   });
   roundInDouble = true;
-  roundFourAtOnce = fourAtOnce;
+  doubleLanes = widest;
   return w;
 }
 
@@ -96,15 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object->faces[f].normal = {value(smallNormals), value(smallNormals), value(smallNormals)};
   object->faceCount = static_cast<std::int16_t>(faces);
 
-  const Written extended = Pass(*object, Rounding::Extended);
-  for (const auto& [rounding, name] : {std::pair{Rounding::FourAtOnce, "four values at a time"},
-                                       std::pair{Rounding::OneAtATime, "one value at a time"}}) {
-    const Written fast = Pass(*object, rounding);
+  const Written extended = Pass(*object, false, DoubleLanes::One);
+  for (DoubleLanes lanes : {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::One}) {
+    const std::string name = "in lanes of " + std::to_string(static_cast<int>(lanes));
+    const Written fast = Pass(*object, true, lanes);
     if (fast.stop.code != extended.stop.code || fast.stop.line != extended.stop.line)
-      Finding(std::string("the pass rounding in double ") + name + " stops otherwise: '" +
-              fast.stop.line + "' against '" + extended.stop.line + "'");
+      Finding("the pass rounding in double " + name + " stops otherwise: '" + fast.stop.line +
+              "' against '" + extended.stop.line + "'");
     if (!SameValues(*fast.object, *extended.object))
-      Finding(std::string("the pass rounding in double ") + name +
+      Finding("the pass rounding in double " + name +
               " writes other values than the one in Extended");
   }
   return 0;

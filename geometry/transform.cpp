@@ -108,28 +108,29 @@ inline void TurnPoint(const Rotation& m, [[maybe_unused]] const FastRotation& fa
   RotatePoint(m, q, p, into);
 }
 
-// One direction turned: in double where that is proven exact, else in Extended.
+// One direction turned: in double where proven exact (a zero position first), else in Extended.
 inline void TurnDirection(const Rotation& m, [[maybe_unused]] const FastRotation& fast,
                           const Vec3i& n, Vec3i& into) {
 #if FACETOR_EXACT_DOUBLE
-  // Adding a zero position first changes no sum.
   if (roundInDouble && RotateInDouble(fast, {0, 0, 0}, n, into)) [[likely]]
     return;
 #endif
   RotateDirection(m, n, into);
 }
 
-// Whether four values at a time may be rounded: the processor has the instructions.
-const bool hasAvx2 = TransformHasAvx2();
+// The lanes asked for, as far as the processor has them; one where nothing rounds in double.
+DoubleLanes LanesInUse() {
+  static const DoubleLanes widest = WidestDoubleLanes();
+  return !roundInDouble ? DoubleLanes::One : doubleLanes < widest ? doubleLanes : widest;
+}
 
-// Computes items 1..count in order by one(i), except where batched: batches(i, n) then stores
-// as many of the n items from i on (within the capacity) as it proves exact, and one(i) computes
-// the first it leaves, so the first item that does not fit still stops the pass.
-template <typename Batches, typename One>
-inline void InOrder(int count, int capacity, bool batched, const Batches& batches, const One& one) {
+// Computes items 1..count in order: batches(i, n) stores as many of the n from i on (within the
+// capacity) as it proves exact, one(i) the first it leaves, which stops where it does not fit.
+inline void InOrder(int count, int capacity, DoubleLanes lanes, const auto& batches,
+                    const auto& one) {
   const int batchEnd = count < capacity ? count : capacity;
   for (int i = 1; i <= count; ++i) {
-    if (batched && i <= batchEnd) {
+    if (lanes != DoubleLanes::One && i <= batchEnd) {
       i += batches(i, batchEnd - i + 1);
       if (i > count) break;
     }
@@ -139,15 +140,14 @@ inline void InOrder(int count, int capacity, bool batched, const Batches& batche
 
 }  // namespace
 
-// Each quotient goes through double first (exact_double.h proves when that rounding is the
-// extended one), four points at a time where the processor can; ties, and every point whose
-// divisor or position does not fit, go through the checked one-point computation.
+// Each quotient goes through double first, several at a time where the processor can; ties, and
+// every point whose divisor or position does not fit, go through the checked one-point path.
 void ProjectObject(Object3D& object) {
-  const bool fourAtOnce = FACETOR_TRANSFORM_LANES && roundInDouble && roundFourAtOnce && hasAvx2;
+  const DoubleLanes lanes = LanesInUse();
   InOrder(
-      object.pointCount, MaxPoints, fourAtOnce,
+      object.pointCount, MaxPoints, lanes,
       [&](int i, int n) {
-        return ProjectFourAtOnce(&object.rotated[i], &object.screen[i], eyeOffset.z, n);
+        return ProjectInLanes(lanes, &object.rotated[i], &object.screen[i], eyeOffset.z, n);
       },
       [&](int i) {
         const Vec3i& r = object.rotated[i];
@@ -163,27 +163,27 @@ void ProjectObject(Object3D& object) {
       });
 }
 
-bool roundFourAtOnce = hasAvx2;
+DoubleLanes doubleLanes = WidestDoubleLanes();
 
 // Every coordinate goes through double first (exact_double.h proves when that rounding is the
-// extended one), four at a time where the processor can; the few that may differ, and every one
+// extended one), several at a time where the processor can; the few that may differ, and every one
 // that leaves 16 bits, go through Extended, which also stops where a value does not fit.
 void TransformObject(Object3D& object) {
   const Rotation m = RotationOf(object.angle);
   const Vec3i q = object.position;
   const FastRotation fast = FastRotationOf(m);
-  const bool fourAtOnce = FACETOR_TRANSFORM_LANES && roundInDouble && roundFourAtOnce && hasAvx2;
+  const DoubleLanes lanes = LanesInUse();
 
   InOrder(
-      object.pointCount, MaxPoints, fourAtOnce,
+      object.pointCount, MaxPoints, lanes,
       [&](int i, int n) {
-        return RotateFourAtOnce(fast, q, &object.points[i], &object.rotated[i], n);
+        return RotateInLanes(lanes, fast, q, &object.points[i], &object.rotated[i], n);
       },
       [&](int i) { TurnPoint(m, fast, q, object.points[i], object.rotated[i]); });
 
   InOrder(
-      object.faceCount, MaxFaces, fourAtOnce,
-      [&](int f, int n) { return RotateNormalsFourAtOnce(fast, &object.faces[f], n); },
+      object.faceCount, MaxFaces, lanes,
+      [&](int f, int n) { return RotateNormalsInLanes(lanes, fast, &object.faces[f], n); },
       [&](int f) {
         Face& face = object.faces[f];
         TurnDirection(m, fast, face.normal, face.rotatedNormal);
@@ -191,10 +191,10 @@ void TransformObject(Object3D& object) {
 
 #if FACETOR_VERTEX_NORMALS
   InOrder(
-      object.pointCount, MaxPoints, fourAtOnce,
+      object.pointCount, MaxPoints, lanes,
       [&](int i, int n) {
-        return RotateFourAtOnce(fast, {0, 0, 0}, &object.vertexNormals[i],
-                                &object.rotatedVertexNormals[i], n);
+        return RotateInLanes(lanes, fast, {0, 0, 0}, &object.vertexNormals[i],
+                             &object.rotatedVertexNormals[i], n);
       },
       [&](int i) {
         TurnDirection(m, fast, object.vertexNormals[i], object.rotatedVertexNormals[i]);

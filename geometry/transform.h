@@ -11,9 +11,13 @@ extern Vec3i eyeOffset;
 // in Extended, the reference that tests and fuzzing compare with.
 extern bool roundInDouble;
 
-// Whether, rounding in double, they take four values at a time (on by default where the processor
-// has AVX2, and only there); off rounds one value at a time.
-extern bool roundFourAtOnce;
+// How many values at a time they round in double: one, four (AVX2) or eight (AVX-512); at start
+// the widest the processor has. A width beyond the widest it has is taken as that one.
+enum class DoubleLanes { One = 1, Four = 4, Eight = 8 };
+extern DoubleLanes doubleLanes;
+
+// The widest lanes the processor running the program has (One off x86-64).
+DoubleLanes WidestDoubleLanes();
 
 // Rotates the points (adding the position), the face normals and the vertex normals.
 void TransformObject(Object3D& object);

@@ -1,7 +1,7 @@
-// The rotation and the projection in double, four values at a time. Every lane's products, sums
-// and quotients are the one-value path's, in its order, and each is rounded by adding and taking
-// away 1.5 * 2^52, which gives an integer neighbour in the current rounding mode, as lrint does;
-// the same distance test then proves it the nearest and the extended one.
+// The rotation and the projection in double, four or eight values at a time. Every lane's products,
+// sums and quotients are the one-value path's, in its order, and each is rounded by adding and
+// taking away 1.5 * 2^52, which gives an integer neighbour in the current rounding mode, as lrint
+// does; the same distance test then proves it the nearest and the extended one.
 #include "geometry/transform_lanes.h"
 
 #if FACETOR_TRANSFORM_LANES
@@ -185,17 +185,15 @@ template <bool Positioned, typename Load, typename Store>
   return done;
 }
 
-}  // namespace
-
-[[gnu::target("avx2")]] int RotateFourAtOnce(const FastRotation& m, const Vec3i& q,
-                                             const Vec3i* from, Vec3i* into, int count) {
+[[gnu::target("avx2")]] int Avx2Rotate(const FastRotation& m, const Vec3i& q, const Vec3i* from,
+                                       Vec3i* into, int count) {
   return Rotate<true>(
       m, q, count, [&](int k) __attribute__((target("avx2"))) { return LoadFour(from + k); },
       [&](int k, __m128i x, __m128i y, __m128i z)
           __attribute__((target("avx2"))) { StoreFour(into + k, x, y, z); });
 }
 
-[[gnu::target("avx2")]] int RotateNormalsFourAtOnce(const FastRotation& m, Face* faces, int count) {
+[[gnu::target("avx2")]] int Avx2RotateNormals(const FastRotation& m, Face* faces, int count) {
   return Rotate<false>(
       m, Vec3i{0, 0, 0},
       count, [&](int k) __attribute__((target("avx2"))) { return LoadNormals(faces + k); },
@@ -203,8 +201,8 @@ template <bool Positioned, typename Load, typename Store>
           __attribute__((target("avx2"))) { StoreNormals(faces + k, x, y, z); });
 }
 
-[[gnu::target("avx2")]] int ProjectFourAtOnce(const Vec3i* rotated, ScreenPoint* screen, int eyeZ,
-                                              int count) {
+[[gnu::target("avx2")]] int Avx2Project(const Vec3i* rotated, ScreenPoint* screen, int eyeZ,
+                                        int count) {
   constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
   const __m256d scale = _mm256_set1_pd(FocalLength);
   const __m128i eye = _mm_set1_epi32(eyeZ);
@@ -233,10 +231,268 @@ template <bool Positioned, typename Load, typename Store>
   return done;
 }
 
-bool TransformHasAvx2() {
-  // The features are read by a constructor, which may not have run yet for another one.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+// Eight lanes by AVX-512: the same steps, the 16-bit words of eight vectors moved in and out of
+// their places by one permutation each, and the loads and stores masked to the 24 words.
+#define FACETOR_AVX512 "avx512f,avx512bw,avx512vl"
+// GCC's AVX-512 intrinsics pass an undefined register as the source of lanes they do not keep,
+// and then warn that it may be used uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The x, y and z of eight vectors, each as eight 32-bit lanes.
+struct Eight {
+  __m256i x, y, z;
+};
+
+// Places of the x words of eight vectors held 3 words apart (the y and z words follow them),
+// and of eight normals read with the word after each (4 words apart).
+alignas(64) constexpr std::int16_t Packed[32] = {0,  3,  6,  9,  12, 15, 18, 21, 1,  4,  7,
+                                                 10, 13, 16, 19, 22, 2,  5,  8,  11, 14, 17,
+                                                 20, 23, 0,  0,  0,  0,  0,  0,  0,  0};
+alignas(64) constexpr std::int16_t Spaced[32] = {0,  4,  8,  12, 16, 20, 24, 28, 1,  5,  9,
+                                                 13, 17, 21, 25, 29, 2,  6,  10, 14, 18, 22,
+                                                 26, 30, 0,  0,  0,  0,  0,  0,  0,  0};
+// The inverse of Packed: word 3k + c of eight vectors from word 8c + k of x, y and z.
+alignas(64) constexpr std::int16_t Unpacked[32] = {0,  8,  16, 1,  9, 17, 2,  10, 18, 3,  11,
+                                                   19, 4,  12, 20, 5, 13, 21, 6,  14, 22, 7,
+                                                   15, 23, 0,  0,  0, 0,  0,  0,  0,  0};
+// x y z of face k in words 4k..4k + 2 from word 8c + k of x, y and z: the inverse of Spaced.
+alignas(64) constexpr std::int16_t Spread[32] = {0,  8, 16, 0,  1,  9, 17, 0,  2,  10, 18,
+                                                 0,  3, 11, 19, 0,  4, 12, 20, 0,  5,  13,
+                                                 21, 0, 6,  14, 22, 0, 7,  15, 23, 0};
+// x0 y0 x1 y1 ... from x0..x7 y0..y7.
+alignas(32) constexpr std::int16_t Paired[16] = {0, 8,  1, 9,  2, 10, 3, 11,
+                                                 4, 12, 5, 13, 6, 14, 7, 15};
+
+constexpr __mmask32 Words24 = 0xFFFFFF;
+
+[[gnu::target(FACETOR_AVX512)]] inline __m512i Index(const std::int16_t (&places)[32]) {
+  return _mm512_load_si512(places);
+}
+
+// The x, y and z words of eight vectors at the places given, widened to 32 bits.
+[[gnu::target(FACETOR_AVX512)]] inline Eight Widened(__m512i words,
+                                                     const std::int16_t (&places)[32]) {
+  const __m512i xyz = _mm512_permutexvar_epi16(Index(places), words);
+  const __m512i xy = _mm512_cvtepi16_epi32(_mm512_castsi512_si256(xyz));
+  return {_mm512_castsi512_si256(xy), _mm512_extracti64x4_epi64(xy, 1),
+          _mm256_cvtepi16_epi32(_mm512_extracti32x4_epi32(xyz, 2))};
+}
+
+// Eight vectors stored one after the other (48 bytes), as lanes.
+[[gnu::target(FACETOR_AVX512)]] inline Eight LoadEight(const Vec3i* v) {
+  return Widened(_mm512_maskz_loadu_epi16(Words24, v), Packed);
+}
+
+// The x, y and z lanes of eight vectors as 16-bit words, eight of each.
+[[gnu::target(FACETOR_AVX512)]] inline __m512i Narrowed(__m256i x, __m256i y, __m256i z) {
+  const __m256i xy = _mm512_cvtepi32_epi16(_mm512_inserti64x4(_mm512_castsi256_si512(x), y, 1));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(xy),
+                            _mm256_castsi128_si256(_mm256_cvtepi32_epi16(z)), 1);
+}
+
+// Eight vectors of lanes into consecutive places (48 bytes).
+[[gnu::target(FACETOR_AVX512)]] inline void StoreEight(Vec3i* v, __m256i x, __m256i y, __m256i z) {
+  _mm512_mask_storeu_epi16(v, Words24,
+                           _mm512_permutexvar_epi16(Index(Unpacked), Narrowed(x, y, z)));
+}
+
+// The normals of eight consecutive faces, as lanes; each is read with the two bytes after it,
+// which lie in the same face.
+[[gnu::target(FACETOR_AVX512)]] inline Eight LoadEightNormals(const Face* faces) {
+  const auto pair = [&](int k) __attribute__((target(FACETOR_AVX512))) {
+    const auto normal = [&](int j) __attribute__((target(FACETOR_AVX512))) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+          reinterpret_cast<const unsigned char*>(faces + j) + offsetof(Face, normal)));
+    };
+    return _mm_unpacklo_epi64(normal(k), normal(k + 1));
+  };
+  const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0)), pair(2), 1);
+  const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(4)), pair(6), 1);
+  return Widened(_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1), Spaced);
+}
+
+// Eight vectors of lanes into the rotated normals of eight consecutive faces.
+[[gnu::target(FACETOR_AVX512)]] inline void StoreEightNormals(Face* faces, __m256i x, __m256i y,
+                                                              __m256i z) {
+  const __m512i spread = _mm512_permutexvar_epi16(Index(Spread), Narrowed(x, y, z));
+  const auto store = [&](int k, __m128i two) __attribute__((target(FACETOR_AVX512))) {
+    auto* first = reinterpret_cast<unsigned char*>(&faces[k].rotatedNormal);
+    auto* second = reinterpret_cast<unsigned char*>(&faces[k + 1].rotatedNormal);
+    const int xy0 = _mm_cvtsi128_si32(two), xy1 = _mm_extract_epi32(two, 2);
+    const auto z0 = static_cast<std::int16_t>(_mm_extract_epi16(two, 2));
+    const auto z1 = static_cast<std::int16_t>(_mm_extract_epi16(two, 6));
+    std::memcpy(first, &xy0, 4);
+    std::memcpy(first + 4, &z0, 2);
+    std::memcpy(second, &xy1, 4);
+    std::memcpy(second + 4, &z1, 2);
+  };
+  store(0, _mm512_castsi512_si128(spread));
+  store(2, _mm512_extracti32x4_epi32(spread, 1));
+  store(4, _mm512_extracti32x4_epi32(spread, 2));
+  store(6, _mm512_extracti32x4_epi32(spread, 3));
+}
+
+// Whether every lane's distance proves its integer the nearest and the extended one.
+[[gnu::target(FACETOR_AVX512)]] inline bool Decided8(__m512d distance, double nearTie) {
+  return _mm512_cmp_pd_mask(distance, _mm512_set1_pd(0.5 - nearTie), _CMP_LT_OQ) == 0xFF;
+}
+
+// Whether every 32-bit lane of a, b and c lies in -32768..32767.
+[[gnu::target(FACETOR_AVX512)]] inline bool Fit16x8(__m256i a, __m256i b, __m256i c) {
+  const __m256i bias = _mm256_set1_epi32(32768);
+  const __m256i all =
+      _mm256_or_si256(_mm256_or_si256(_mm256_add_epi32(a, bias), _mm256_add_epi32(b, bias)),
+                      _mm256_add_epi32(c, bias));
+  return _mm256_testz_si256(all, _mm256_set1_epi32(~0xFFFF));
+}
+
+// The integer neighbour, and the distance to it, as Integral and Distance.
+[[gnu::target(FACETOR_AVX512)]] inline __m512d Integral8(__m512d value) {
+  const __m512d shift = _mm512_set1_pd(RoundingShift);
+  return _mm512_sub_pd(_mm512_add_pd(value, shift), shift);
+}
+[[gnu::target(FACETOR_AVX512)]] inline __m512d Distance8(__m512d value, __m512d integral) {
+  return _mm512_abs_pd(_mm512_sub_pd(value, integral));
+}
+
+// ((q + x m1) + y m2) + z m3, or (x m1 + y m2) + z m3, added up left to right in every lane.
+template <bool Positioned>
+[[gnu::target(FACETOR_AVX512)]] inline __m512d Row8(__m512d q, __m512d x, __m512d y, __m512d z,
+                                                    __m512d m1, __m512d m2, __m512d m3) {
+  const __m512d first = Positioned ? _mm512_add_pd(q, _mm512_mul_pd(x, m1)) : _mm512_mul_pd(x, m1);
+  return _mm512_add_pd(_mm512_add_pd(first, _mm512_mul_pd(y, m2)), _mm512_mul_pd(z, m3));
+}
+
+// As Rotate, eight items at a time.
+template <bool Positioned, typename Load, typename Store>
+[[gnu::target(FACETOR_AVX512)]] inline int Rotate8(const FastRotation& m, const Vec3i& q, int count,
+                                                   const Load& load, const Store& store) {
+  constexpr double NearTie = 0x1p-30;  // RotatedInDouble's distance
+  const __m512d m11 = _mm512_set1_pd(m.m11), m12 = _mm512_set1_pd(m.m12),
+                m13 = _mm512_set1_pd(m.m13), m21 = _mm512_set1_pd(m.m21),
+                m22 = _mm512_set1_pd(m.m22), m23 = _mm512_set1_pd(m.m23),
+                m31 = _mm512_set1_pd(m.m31), m32 = _mm512_set1_pd(m.m32),
+                m33 = _mm512_set1_pd(m.m33);
+  const __m512d qx = _mm512_set1_pd(q.x), qy = _mm512_set1_pd(q.y), qz = _mm512_set1_pd(q.z);
+  int done = 0;
+  for (; done + 8 <= count; done += 8) {
+    const Eight v = load(done);
+    const __m512d x = _mm512_cvtepi32_pd(v.x), y = _mm512_cvtepi32_pd(v.y),
+                  z = _mm512_cvtepi32_pd(v.z);
+    const __m512d sx = Row8<Positioned>(qx, x, y, z, m11, m12, m13),
+                  sy = Row8<Positioned>(qy, x, y, z, m21, m22, m23),
+                  sz = Row8<Positioned>(qz, x, y, z, m31, m32, m33);
+    const __m512d rx = Integral8(sx), ry = Integral8(sy), rz = Integral8(sz);
+    const __m512d distance =
+        _mm512_max_pd(_mm512_max_pd(Distance8(sx, rx), Distance8(sy, ry)), Distance8(sz, rz));
+    const __m256i ix = _mm512_cvtpd_epi32(rx), iy = _mm512_cvtpd_epi32(ry),
+                  iz = _mm512_cvtpd_epi32(rz);
+    if (!Decided8(distance, NearTie) || !Fit16x8(ix, iy, iz)) break;
+    store(done, ix, iy, iz);
+  }
+  return done;
+}
+
+[[gnu::target(FACETOR_AVX512)]] int Avx512Rotate(const FastRotation& m, const Vec3i& q,
+                                                 const Vec3i* from, Vec3i* into, int count) {
+  return Rotate8<true>(
+      m, q,
+      count, [&](int k) __attribute__((target(FACETOR_AVX512))) { return LoadEight(from + k); },
+      [&](int k, __m256i x, __m256i y, __m256i z)
+          __attribute__((target(FACETOR_AVX512))) { StoreEight(into + k, x, y, z); });
+}
+
+[[gnu::target(FACETOR_AVX512)]] int Avx512RotateNormals(const FastRotation& m, Face* faces,
+                                                        int count) {
+  return Rotate8<false>(
+      m, Vec3i{0, 0, 0}, count,
+      [&](int k) __attribute__((target(FACETOR_AVX512))) { return LoadEightNormals(faces + k); },
+      [&](int k, __m256i x, __m256i y, __m256i z)
+          __attribute__((target(FACETOR_AVX512))) { StoreEightNormals(faces + k, x, y, z); });
+}
+
+[[gnu::target(FACETOR_AVX512)]] int Avx512Project(const Vec3i* rotated, ScreenPoint* screen,
+                                                  int eyeZ, int count) {
+  constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
+  const __m512d scale = _mm512_set1_pd(FocalLength);
+  const __m256i eye = _mm256_set1_epi32(eyeZ);
+  int done = 0;
+  for (; done + 8 <= count; done += 8) {
+    const Eight r = LoadEight(rotated + done);
+    const __m256i divisor = _mm256_add_epi32(r.z, eye);
+    const __m512d d = _mm512_cvtepi32_pd(divisor);
+    const __m512d a = _mm512_mul_pd(_mm512_cvtepi32_pd(r.x), scale);
+    const __m512d b =
+        _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_setzero_si256(), r.y)), scale);
+    const __m512d qx = _mm512_div_pd(a, d), qy = _mm512_div_pd(b, d);
+    const __m512d rx = Integral8(qx), ry = Integral8(qy);
+    const __m256i x = _mm256_add_epi32(_mm512_cvtpd_epi32(rx), _mm256_set1_epi32(ScreenCentreX));
+    const __m256i y = _mm256_add_epi32(_mm512_cvtpd_epi32(ry), _mm256_set1_epi32(ScreenCentreY));
+    if (!Decided8(_mm512_max_pd(Distance8(qx, rx), Distance8(qy, ry)), NearTie) ||
+        !Fit16x8(divisor, x, y))
+      break;
+    const __m256i xy = _mm512_cvtepi32_epi16(_mm512_inserti64x4(_mm512_castsi256_si512(x), y, 1));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(screen + done),
+        _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(Paired)), xy));
+  }
+  return done;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+int RotateInLanes(DoubleLanes lanes, const FastRotation& m, const Vec3i& q, const Vec3i* from,
+                  Vec3i* into, int count) {
+  switch (lanes) {
+    case DoubleLanes::Eight:
+      return Avx512Rotate(m, q, from, into, count);
+    case DoubleLanes::Four:
+      return Avx2Rotate(m, q, from, into, count);
+    default:
+      return 0;
+  }
+}
+
+int RotateNormalsInLanes(DoubleLanes lanes, const FastRotation& m, Face* faces, int count) {
+  switch (lanes) {
+    case DoubleLanes::Eight:
+      return Avx512RotateNormals(m, faces, count);
+    case DoubleLanes::Four:
+      return Avx2RotateNormals(m, faces, count);
+    default:
+      return 0;
+  }
+}
+
+int ProjectInLanes(DoubleLanes lanes, const Vec3i* rotated, ScreenPoint* screen, int eyeZ,
+                   int count) {
+  switch (lanes) {
+    case DoubleLanes::Eight:
+      return Avx512Project(rotated, screen, eyeZ, count);
+    case DoubleLanes::Four:
+      return Avx2Project(rotated, screen, eyeZ, count);
+    default:
+      return 0;
+  }
 }
 
 #endif
+
+DoubleLanes WidestDoubleLanes() {
+#if FACETOR_TRANSFORM_LANES
+  // The features are read by a constructor, which may not have run yet for another one.
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl"))
+    return DoubleLanes::Eight;
+  if (__builtin_cpu_supports("avx2")) return DoubleLanes::Four;
+#endif
+  return DoubleLanes::One;
+}

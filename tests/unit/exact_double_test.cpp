@@ -1,8 +1,8 @@
 // The rotation's and the projection's roundings in double against the extended computation:
 // 10^7 random sums and quotients each, with the coefficients of every angle and arbitrary ones,
 // the largest coordinates, and constructed ties and near-ties. Where the double path answers, its
-// integer must be the extended one; it may only decline. Whole passes four values at a time, one
-// at a time and in Extended alone must write the same and stop alike.
+// integer must be the extended one; it may only decline. Whole passes in lanes of eight, four and
+// one value and in Extended alone must write the same and stop alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -190,9 +190,13 @@ TEST(ExactDoubleTest, TheRotationAndProjectionWriteWhatExtendedAloneWrites) {
   }
 }
 
-// How a pass rounds: four values at a time (where the processor has AVX2, else as the next),
-// one at a time in double, or everything in Extended.
-enum class Rounding { FourAtOnce, OneAtATime, Extended };
+// How a pass rounds: in double in lanes of one, four or eight values (as far as the processor
+// has them), or everything in Extended.
+struct Rounding {
+  bool inDouble;
+  DoubleLanes lanes;
+};
+constexpr Rounding Extended{false, DoubleLanes::One};
 
 // What a pass over a copy of the object wrote, and how it ended.
 struct Pass {
@@ -201,26 +205,27 @@ struct Pass {
 };
 Pass PassOf(const Object3D& source, Rounding rounding) {
   Pass pass{std::make_unique<Object3D>(source), {}};
-  const bool fourAtOnce = roundFourAtOnce;
-  roundInDouble = rounding != Rounding::Extended;
-  roundFourAtOnce = fourAtOnce && rounding == Rounding::FourAtOnce;
+  const DoubleLanes lanes = doubleLanes;
+  roundInDouble = rounding.inDouble;
+  doubleLanes = rounding.lanes;
   pass.stop = StopOf([&] {
     TransformObject(*pass.object);
     ProjectObject(*pass.object);
   });
   roundInDouble = true;
-  roundFourAtOnce = fourAtOnce;
+  doubleLanes = lanes;
   return pass;
 }
 
-// The three roundings of the pass write the same bytes and stop at the same place.
+// Every rounding of the pass writes the same bytes as Extended alone and stops where it stops.
 void ExpectSamePasses(const Object3D& object, const std::string& what) {
-  const Pass four = PassOf(object, Rounding::FourAtOnce);
-  for (Rounding other : {Rounding::OneAtATime, Rounding::Extended}) {
-    const Pass pass = PassOf(object, other);
-    ASSERT_EQ(four.stop.line, pass.stop.line) << what;
-    ASSERT_EQ(four.stop.code, pass.stop.code) << what;
-    ASSERT_EQ(std::memcmp(four.object.get(), pass.object.get(), sizeof(Object3D)), 0) << what;
+  const Pass reference = PassOf(object, Extended);
+  for (DoubleLanes lanes : {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::One}) {
+    const Pass pass = PassOf(object, {true, lanes});
+    const std::string in = what + ", in lanes of " + std::to_string(static_cast<int>(lanes));
+    ASSERT_EQ(pass.stop.line, reference.stop.line) << in;
+    ASSERT_EQ(pass.stop.code, reference.stop.code) << in;
+    ASSERT_EQ(std::memcmp(pass.object.get(), reference.object.get(), sizeof(Object3D)), 0) << in;
   }
 }
 
@@ -241,9 +246,9 @@ std::unique_ptr<Object3D> ObjectOf(Vec3i angle, Vec3i position, const std::vecto
 }
 
 // One value the bound cannot decide, or one that does not fit, at every place among ordinary
-// ones, in passes of 1 to 9 (batches of four, and the rest): each is left to the one-value path,
+// ones, in passes of 1 to 17 (batches of lanes, and the rest): each is left to the one-value path,
 // and the first that does not fit stops the pass where the one-value path stops it.
-TEST(ExactDoubleTest, FourAtOnceLeavesEveryUndecidedOrUnfitValueToTheOneValuePath) {
+TEST(ExactDoubleTest, LanesLeaveEveryUndecidedOrUnfitValueToTheOneValuePath) {
   BuildAngleTables();
   eyeOffset = {0, 0, 300};
   struct Case {
@@ -267,7 +272,7 @@ TEST(ExactDoubleTest, FourAtOnceLeavesEveryUndecidedOrUnfitValueToTheOneValuePat
       {"a point behind the eye", {0, 0, 0}, {0, 0, 0}, {10, 10, -556}},
   };
   for (const Case& c : cases)
-    for (int count = 1; count <= 9; ++count)
+    for (int count = 1; count <= 17; ++count)
       for (int at = 1; at <= count; ++at) {
         std::vector<Vec3i> vectors;
         for (int i = 1; i <= count; ++i)
@@ -283,7 +288,7 @@ TEST(ExactDoubleTest, FourAtOnceLeavesEveryUndecidedOrUnfitValueToTheOneValuePat
 
 // Random passes of any length, with ties at the angles that make halves, the largest values and
 // points near the eye among ordinary ones.
-TEST(ExactDoubleTest, FourAtOnceWritesWhatOneAtATimeAndExtendedWrite) {
+TEST(ExactDoubleTest, LanesWriteWhatOneAtATimeAndExtendedWrite) {
   BuildAngleTables();
   std::mt19937_64 random(94);
   const int passes = Sanitized ? 300 : 3000;
@@ -296,7 +301,7 @@ TEST(ExactDoubleTest, FourAtOnceWritesWhatOneAtATimeAndExtendedWrite) {
     const auto small = [&](int range) {
       return static_cast<std::int16_t>(static_cast<int>(random() % (2 * range + 1)) - range);
     };
-    std::vector<Vec3i> vectors(random() % 24);
+    std::vector<Vec3i> vectors(random() % 40);
     for (Vec3i& v : vectors) {
       switch (random() % 16) {
         case 0:
