@@ -17,6 +17,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "raster/short_divide.h"
 #include "raster/wrap.h"
 
 namespace {
@@ -62,10 +63,17 @@ template <typename Paint>
 
   const std::int32_t X1 = x1 * 65536, X2 = x2 * 65536, X3 = x3 * 65536;
   const int dy12 = y2 - y1, dy23 = y3 - y2, dy13 = y3 - y1;
-  // Where a y difference is 0 there is no step to take, nor anything to divide by.
-  const std::int32_t s12 = dy12 != 0 ? (X2 - X1) / dy12 : 0;
-  const std::int32_t s23 = dy23 != 0 ? (X3 - X2) / dy23 : 0;
-  const std::int32_t s13 = dy13 != 0 ? (X3 - X1) / dy13 : 0;
+  std::int32_t s12, s23, s13;
+  if (dy13 <= MaxShortDivisor) {
+    s12 = DivideShort(X2 - X1, dy12);
+    s23 = DivideShort(X3 - X2, dy23);
+    s13 = DivideShort(X3 - X1, dy13);
+  } else {
+    // Where a y difference is 0 there is no step to take, nor anything to divide by.
+    s12 = dy12 != 0 ? (X2 - X1) / dy12 : 0;
+    s23 = dy23 != 0 ? (X3 - X2) / dy23 : 0;
+    s13 = (X3 - X1) / dy13;
+  }
   // One row: the corners' widest extent; else the long edge, and the short edges from corner 1,
   // or from corner 2 when the top is flat.
   std::int32_t a = dy13 == 0 ? left * 65536 : X1;

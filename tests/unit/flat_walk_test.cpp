@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "raster/flat_fill.h"
+#include "raster/short_divide.h"
 #include "tests/unit/raster_frames.h"
 
 namespace {
@@ -187,6 +188,22 @@ TEST_F(FlatWalkTest, RandomTrianglesPaintTheReferenceBytes) {
     if (n % 11 == 0) t.y3 = t.y2;
     ExpectSameFrames(t, static_cast<std::int16_t>(n), *background);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The fast walks' edge steps: every quotient of a 16.16 column difference by a short row count,
+// and the largest numerators, against the machine's truncating division.
+TEST(ShortDivideTest, GivesTheTruncatingQuotient) {
+  for (int d = 1; d <= MaxShortDivisor; ++d) {
+    for (int dx = -32767; dx <= 32767; ++dx)
+      ASSERT_EQ(DivideShort(dx * 65536, d), dx * 65536 / d) << dx << " * 65536 / " << d;
+    for (const std::int32_t n : {INT32_MAX, INT32_MAX - 1, -INT32_MAX, -INT32_MAX + 1, 1, -1, 0})
+      ASSERT_EQ(DivideShort(n, d), n / d) << n << " / " << d;
+  }
+  EXPECT_EQ(DivideShort(12345 * 65536, 0), 0);
 }
 
 }  // namespace
