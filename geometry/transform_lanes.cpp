@@ -318,16 +318,13 @@ constexpr __mmask32 Words24 = 0xFFFFFF;
 [[gnu::target(FACETOR_AVX512)]] inline void StoreEightNormals(Face* faces, __m256i x, __m256i y,
                                                               __m256i z) {
   const __m512i spread = _mm512_permutexvar_epi16(Index(Spread), Narrowed(x, y, z));
+  // Each face's three words by a masked store: the second of a register's two faces is stored
+  // from 8 bytes before its place, which lie in the same face.
+  static_assert(offsetof(Face, rotatedNormal) >= 8);
   const auto store = [&](int k, __m128i two) __attribute__((target(FACETOR_AVX512))) {
-    auto* first = reinterpret_cast<unsigned char*>(&faces[k].rotatedNormal);
     auto* second = reinterpret_cast<unsigned char*>(&faces[k + 1].rotatedNormal);
-    const int xy0 = _mm_cvtsi128_si32(two), xy1 = _mm_extract_epi32(two, 2);
-    const auto z0 = static_cast<std::int16_t>(_mm_extract_epi16(two, 2));
-    const auto z1 = static_cast<std::int16_t>(_mm_extract_epi16(two, 6));
-    std::memcpy(first, &xy0, 4);
-    std::memcpy(first + 4, &z0, 2);
-    std::memcpy(second, &xy1, 4);
-    std::memcpy(second + 4, &z1, 2);
+    _mm_mask_storeu_epi16(&faces[k].rotatedNormal, 0x07, two);
+    _mm_mask_storeu_epi16(second - 8, 0x70, two);
   };
   store(0, _mm512_castsi512_si128(spread));
   store(2, _mm512_extracti32x4_epi32(spread, 1));
