@@ -11,10 +11,17 @@
 
 #if FACETOR_FLAT_SIMD
 
+// GCC 12 takes the undefined vectors inside some AVX-512 intrinsics for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "raster/short_divide.h"
@@ -43,14 +50,41 @@ namespace {
   return Add32Wrap(v, 0x8000) >> 16;
 }
 
-// Walks the rows of a triangle and has paint store each: paint(p, count, clip) stores count bytes
-// of the colour from p on, and nothing when count is 0 or less, which only a clipped row
-// (clip true) may have; p is never past the row's end.
-// A triangle it does not take goes to the plain walk, sorted, which the plain walk's own sort
-// leaves as it is.
-template <typename Paint>
+// A triangle's edges at its first row in the frame, and the rows to paint.
+struct Edges {
+  std::int32_t a, b;           // the long edge and the short edges at row y
+  std::int32_t s13, s12, s23;  // their steps: b takes s12 after each row above y2, then s23
+  int y, y2, last;             // the first row, corner 2's and the last row
+  std::uint8_t* row;           // the first byte of row y
+};
+
+// Paints the rows one after the other with paint(p, count, clip), which stores count bytes of the
+// colour from p on, and nothing when count is 0 or less, which only a clipped row (clip true) may
+// have; p is never past the row's end. With clip false the triangle lies within the frame's
+// columns, and so does every row's span, at least one pixel wide.
+template <typename Paint, typename Clip>
+[[gnu::always_inline]] inline void PaintRows(Edges e, const Paint& paint, Clip clip) {
+  for (; e.y <= e.last; ++e.y, e.row += FrameWidth) {
+    const std::int32_t lo = std::min(e.a, e.b);
+    const int xl = RoundToPixel(lo);
+    const int xr = RoundToPixel(Sub32Wrap(Add32Wrap(e.a, e.b), lo));
+    if constexpr (clip) {
+      const int first = std::clamp(xl, 0, FrameWidth);
+      paint(e.row + first, std::min(xr, LastColumn) - first + 1, clip);
+    } else {
+      paint(e.row + xl, xr - xl + 1, clip);
+    }
+    e.a = Add32Wrap(e.a, e.s13);
+    e.b = Add32Wrap(e.b, e.y < e.y2 ? e.s12 : e.s23);
+  }
+}
+
+// Sets up a triangle's edges and has rows(edges, clip) paint its rows in the frame, clip false
+// where the triangle lies within the frame's columns. A triangle it does not take goes to the
+// plain walk, sorted, which the plain walk's own sort leaves as it is.
+template <typename Rows>
 [[gnu::always_inline]] inline void Walk(int x1, int y1, int x2, int y2, int x3, int y3,
-                                        std::uint8_t colour, Frame& frame, const Paint& paint) {
+                                        std::uint8_t colour, Frame& frame, const Rows& rows) {
   Order(x1, y1, x2, y2);
   Order(x1, y1, x3, y3);
   Order(x2, y2, x3, y3);
@@ -88,29 +122,12 @@ template <typename Paint>
     b = Add32Wrap(b, Add32Wrap(Mul32Wrap(s12, upper), Mul32Wrap(s23, lower)));
     y = 0;
   }
-  const int last = std::min(y3, LastRow);
-  std::uint8_t* row = frame.data() + y * FrameWidth;
-  // The rows from y to last; with clip false the triangle lies within the frame's columns, and
-  // so does every row's span, at least one pixel wide.
-  const auto rows = [&](auto clip) [[gnu::always_inline]] {
-    for (; y <= last; ++y, row += FrameWidth) {
-      const std::int32_t lo = std::min(a, b);
-      const int xl = RoundToPixel(lo);
-      const int xr = RoundToPixel(Sub32Wrap(Add32Wrap(a, b), lo));
-      if constexpr (clip) {
-        const int first = std::clamp(xl, 0, FrameWidth);
-        paint(row + first, std::min(xr, LastColumn) - first + 1, clip);
-      } else {
-        paint(row + xl, xr - xl + 1, clip);
-      }
-      a = Add32Wrap(a, s13);
-      b = Add32Wrap(b, y < y2 ? s12 : s23);
-    }
-  };
+  const Edges edges{
+      a, b, s13, s12, s23, y, y2, std::min(y3, LastRow), frame.data() + y * FrameWidth};
   if (left >= 0 && right <= LastColumn)
-    rows(std::false_type{});
+    rows(edges, std::false_type{});
   else
-    rows(std::true_type{});
+    rows(edges, std::true_type{});
 }
 
 // Sixteen (thirty-two) bytes of 0xFF between as many of 0 on either side: the bytes from
@@ -152,7 +169,8 @@ void DrawFlatTriangleSse2(int x1, int y1, int x2, int y2, int x3, int y3, std::u
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
                      _mm_xor_si128(old, _mm_and_si128(inside, _mm_xor_si128(old, fill))));
   };
-  Walk(x1, y1, x2, y2, x3, y3, colour, frame, paint);
+  Walk(x1, y1, x2, y2, x3, y3, colour, frame,
+       [&](const Edges& e, auto clip) { PaintRows(e, paint, clip); });
 }
 
 // The walk with each span stored in one 32-byte block by AVX2, as the SSE2 walk does with 16.
@@ -177,7 +195,44 @@ __attribute__((target("avx2"), flatten)) void DrawFlatTriangleAvx2(int x1, int y
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(block), _mm256_blendv_epi8(old, fill, inside));
   };
-  Walk(x1, y1, x2, y2, x3, y3, colour, frame, paint);
+  Walk(
+      x1, y1, x2, y2, x3, y3, colour,
+      frame, [&](const Edges& e, auto clip) __attribute__((target("avx2"))) {
+        PaintRows(e, paint, clip);
+      });
+}
+
+// The ends of sixteen rows from row e.y + k on, one row a lane, as the single steps would leave
+// them: each edge's multiple of its step wraps around 32 bits as the sum of as many steps does,
+// and b takes as many s12 as rows from e.y lie above corner 2. first is clamped to 0..320 where
+// clip is set, and count to 0 or more.
+template <typename Clip>
+__attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline void Spans16(
+    const Edges& e, int k, Clip clip, std::int32_t* first, std::int32_t* count) {
+  const __m512i rows =
+      _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                       _mm512_set1_epi32(k));
+  const __m512i upper = _mm512_min_epi32(rows, _mm512_set1_epi32(std::max(e.y2 - e.y, 0)));
+  const __m512i lower = _mm512_sub_epi32(rows, upper);
+  const __m512i a =
+      _mm512_add_epi32(_mm512_set1_epi32(e.a), _mm512_mullo_epi32(rows, _mm512_set1_epi32(e.s13)));
+  const __m512i b = _mm512_add_epi32(
+      _mm512_add_epi32(_mm512_set1_epi32(e.b), _mm512_mullo_epi32(upper, _mm512_set1_epi32(e.s12))),
+      _mm512_mullo_epi32(lower, _mm512_set1_epi32(e.s23)));
+  const __m512i half = _mm512_set1_epi32(0x8000);
+  const __m512i xl = _mm512_srai_epi32(_mm512_add_epi32(_mm512_min_epi32(a, b), half), 16);
+  const __m512i xr = _mm512_srai_epi32(_mm512_add_epi32(_mm512_max_epi32(a, b), half), 16);
+  const __m512i one = _mm512_set1_epi32(1);
+  if constexpr (clip) {
+    const __m512i f = _mm512_min_epi32(_mm512_max_epi32(xl, _mm512_setzero_si512()),
+                                       _mm512_set1_epi32(FrameWidth));
+    const __m512i c = _mm512_sub_epi32(_mm512_min_epi32(xr, _mm512_set1_epi32(LastColumn)), f);
+    _mm512_storeu_si512(first, f);
+    _mm512_storeu_si512(count, _mm512_max_epi32(_mm512_add_epi32(c, one), _mm512_setzero_si512()));
+  } else {
+    _mm512_storeu_si512(first, xl);
+    _mm512_storeu_si512(count, _mm512_add_epi32(_mm512_sub_epi32(xr, xl), one));
+  }
 }
 
 // The walk with each span of up to 64 pixels stored by one masked AVX-512 store, which neither
@@ -185,17 +240,28 @@ __attribute__((target("avx2"), flatten)) void DrawFlatTriangleAvx2(int x1, int y
 __attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) void DrawFlatTriangleAvx512(
     int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour, Frame& frame) {
   const __m512i fill = _mm512_set1_epi8(static_cast<char>(colour));
-  const auto paint = [&](std::uint8_t * p, int count, auto clip)
+  const auto paint = [&](std::uint8_t * p, int count)
       __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
     if (count > 64) {
       std::uint8_t* const lastBlock = p + count - 64;
       for (; p < lastBlock; p += 64) _mm512_storeu_si512(p, fill);
       return _mm512_storeu_si512(lastBlock, fill);
     }
-    const auto n = static_cast<unsigned>(clip ? std::max(count, 0) : count);
-    _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, n), fill);
+    _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count)), fill);
   };
-  Walk(x1, y1, x2, y2, x3, y3, colour, frame, paint);
+  // The rows' spans are found sixteen at a time, then stored.
+  const auto rows = [&](const Edges& e, auto clip)
+      __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
+    alignas(64) std::int32_t first[16], count[16];
+    std::uint8_t* row = e.row;
+    const int rows = e.last - e.y + 1;
+    for (int k = 0; k < rows; k += 16) {
+      Spans16(e, k, clip, first, count);
+      const int n = std::min(rows - k, 16);
+      for (int i = 0; i < n; ++i, row += FrameWidth) paint(row + first[i], count[i]);
+    }
+  };
+  Walk(x1, y1, x2, y2, x3, y3, colour, frame, rows);
 }
 
 #endif
