@@ -12,7 +12,7 @@
 // code. A partition with pivot p pairs the k-th entry from the left whose key is >= p with the
 // k-th entry from the right whose key is <= p, for as long as the left one lies before the right
 // one; it never rescans what it has moved. So two bit masks of the range (keys >= p, keys <= p)
-// give every exchange of a partition without a data-dependent branch, and the last pair, where
+// give every exchange of a partition without a branch on each key, and the last pair, where
 // the two scans meet, gives the bounds of the two parts. The parts are disjoint, so the order in
 // which they are sorted changes nothing: a small stack of pending ranges replaces the recursion.
 // Ranges of two to four entries take their order from tables that the recursive sort itself
