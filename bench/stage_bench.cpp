@@ -7,6 +7,7 @@
 #include "geometry/render.h"
 #include "geometry/transform.h"
 #include "raster/gouraud_fill.h"
+#include "shading/classify.h"
 
 namespace {
 
@@ -36,6 +37,24 @@ void ProjectEngine(benchmark::State& state) {
   state.SetLabel(bench::NameOf(model));
 }
 
+// The engine's classification stage on one frame of a model, the unchecked way (1) or the
+// checked one (0), which the pass used before.
+void ClassifyEngine(benchmark::State& state) {
+  const auto model = static_cast<Model>(state.range(0));
+  Object3D& object = SlotObject(bench::SlotOf(model));
+  object.spin = bench::SpinOf(model);
+  AdvanceAngles(object);
+  TransformObject(object);
+  ProjectObject(object);
+  classifyUnchecked = state.range(1) != 0;
+  for (auto _ : state) {
+    ClassifyFaces(object);
+    benchmark::ClobberMemory();
+  }
+  classifyUnchecked = true;
+  state.SetLabel(bench::NameOf(model));
+}
+
 // The Gouraud frame pass of a model with every span stored by the unrolled sequence.
 void RenderGouraudTable(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
@@ -59,6 +78,10 @@ void Models(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(TransformEngine)->Apply(Models);
 BENCHMARK(ProjectEngine)->Apply(Models);
+BENCHMARK(ClassifyEngine)->Apply([](benchmark::internal::Benchmark* b) {
+  for (const Model model : {Model::Cube, Model::Thing, Model::Knot})
+    for (const int unchecked : {0, 1}) b->Args({static_cast<int>(model), unchecked});
+});
 BENCHMARK(RenderGouraudTable)->Apply(Models);
 
 }  // namespace
