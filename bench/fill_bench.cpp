@@ -87,7 +87,7 @@ void MemsetSamePixels(benchmark::State& state) {
 }
 
 // The Gouraud fill of one sample with its spans stored one way: the unrolled sequence, SSE2 or
-// AVX2 (range(1) as GouraudSpan); a way the processor lacks is skipped.
+// AVX2 or AVX-512 (range(1) as GouraudSpan); a way the processor lacks is skipped.
 void GouraudFillSpan(benchmark::State& state) {
   const auto span = static_cast<GouraudSpan>(state.range(1));
   if (!HasGouraudSpan(span)) {
@@ -102,7 +102,7 @@ void GouraudFillSpan(benchmark::State& state) {
 
 BENCHMARK(FlatFill)->DenseRange(0, 3);
 BENCHMARK(GouraudFill)->DenseRange(0, 3);
-BENCHMARK(GouraudFillSpan)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
+BENCHMARK(GouraudFillSpan)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}});
 BENCHMARK(MemsetSamePixels)->DenseRange(0, 3);
 
 }  // namespace

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const GouraudSpan chosen = gouraudSpan;
   Paint(GouraudSpan::Table, triangles, count, reference);
-  for (const GouraudSpan span : {GouraudSpan::Sse2, GouraudSpan::Avx2}) {
+  for (const GouraudSpan span : {GouraudSpan::Sse2, GouraudSpan::Avx2, GouraudSpan::Avx512}) {
     if (!HasGouraudSpan(span)) continue;
     Paint(span, triangles, count, fast);
     if (fast.frame != reference.frame)

@@ -49,8 +49,18 @@ struct TableSpan {
 #undef FACETOR_SPAN_STEP4
 #undef FACETOR_SPAN_STEP
 
+// The fill with every span stored by the unrolled sequence; a function of its own, so that the
+// choice of way in DrawGouraudTriangle is only a jump.
+[[gnu::noinline]] void DrawGouraudTriangleTable(std::int16_t x1, std::int16_t y1, std::int16_t c1,
+                                                std::int16_t x2, std::int16_t y2, std::int16_t c2,
+                                                std::int16_t x3, std::int16_t y3, std::int16_t c3,
+                                                Frame& frame) {
+  gouraud::WalkTriangle<TableSpan>({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, frame);
+}
+
 // The fastest way of storing spans this processor has.
 GouraudSpan FastestSpan() {
+  if (HasGouraudSpan(GouraudSpan::Avx512)) return GouraudSpan::Avx512;
   if (HasGouraudSpan(GouraudSpan::Avx2)) return GouraudSpan::Avx2;
   if (HasGouraudSpan(GouraudSpan::Sse2)) return GouraudSpan::Sse2;
   return GouraudSpan::Table;
@@ -59,6 +69,13 @@ GouraudSpan FastestSpan() {
 }  // namespace
 
 GouraudSpan gouraudSpan = FastestSpan();
+
+#if FACETOR_GOURAUD_SIMD
+namespace {
+const bool hasAvx2 = ProcessorHasAvx2();
+const bool hasAvx512 = ProcessorHasAvx512();
+}  // namespace
+#endif
 
 // Prepares spanTable: the byte offset into the unrolled sequence for a span of n + 1 pixels.
 void BuildSpanTable() {
@@ -76,6 +93,8 @@ bool HasGouraudSpan(GouraudSpan span) {
       return true;
     case GouraudSpan::Avx2:
       return ProcessorHasAvx2();
+    case GouraudSpan::Avx512:
+      return ProcessorHasAvx512();
 #endif
     default:
       return false;
@@ -86,12 +105,13 @@ bool HasGouraudSpan(GouraudSpan span) {
 void DrawGouraudTriangle(std::int16_t x1, std::int16_t y1, std::int16_t c1, std::int16_t x2,
                          std::int16_t y2, std::int16_t c2, std::int16_t x3, std::int16_t y3,
                          std::int16_t c3, Frame& frame) {
-  const Corner p1{x1, y1, c1}, p2{x2, y2, c2}, p3{x3, y3, c3};
 #if FACETOR_GOURAUD_SIMD
-  static const bool hasAvx2 = ProcessorHasAvx2();
+  if (gouraudSpan == GouraudSpan::Avx512 && hasAvx512)
+    return DrawGouraudTriangleAvx512(x1, y1, c1, x2, y2, c2, x3, y3, c3, frame);
   if (gouraudSpan == GouraudSpan::Avx2 && hasAvx2)
-    return DrawGouraudTriangleAvx2(p1, p2, p3, frame);
-  if (gouraudSpan != GouraudSpan::Table) return DrawGouraudTriangleSse2(p1, p2, p3, frame);
+    return DrawGouraudTriangleAvx2(x1, y1, c1, x2, y2, c2, x3, y3, c3, frame);
+  if (gouraudSpan != GouraudSpan::Table)
+    return DrawGouraudTriangleSse2(x1, y1, c1, x2, y2, c2, x3, y3, c3, frame);
 #endif
-  gouraud::WalkTriangle<TableSpan>(p1, p2, p3, frame);
+  DrawGouraudTriangleTable(x1, y1, c1, x2, y2, c2, x3, y3, c3, frame);
 }

@@ -14,8 +14,8 @@ void BuildSpanTable();
 
 // How the fill stores a row's span. Every way stores the same bytes: the unrolled sequence
 // entered through spanTable is the reference and the portable one, the others store 16 or 32
-// pixels at a time on x86-64.
-enum class GouraudSpan { Table, Sse2, Avx2 };
+// pixels at a time on x86-64 and take a faster walk to the same spans.
+enum class GouraudSpan { Table, Sse2, Avx2, Avx512 };
 
 // The way the fill stores its spans: the fastest this processor has, chosen at start-up. Tests
 // and benchmarks switch it; a way the processor lacks falls back to one it has.

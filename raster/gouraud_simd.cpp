@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "raster/gouraud_walk.h"
+#include "raster/gouraud_fast_walk.h"
 
 namespace {
 
@@ -128,18 +128,59 @@ struct Avx2Span {
   }
 };
 
+#define FACETOR_AVX512 "avx512f,avx512bw,avx512vl,bmi2"
+
+// The integer parts of thirty-two 8.8 values as 32 bytes.
+__attribute__((target(FACETOR_AVX512))) inline __m256i Bytes32(__m512i values) {
+  return _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_srli_epi16(values, 8));
+}
+
+// The span stored 32 pixels at a time by AVX-512, its last block by one masked store, which
+// writes only the span's bytes: a short span is one store, with no test of its length.
+struct Avx512Span {
+  __attribute__((target(FACETOR_AVX512))) static void Paint(std::uint8_t* p, int count,
+                                                            std::uint32_t value,
+                                                            std::uint32_t increment) {
+    alignas(64) static constexpr std::int16_t indices[32] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+        16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    const __m512i step = _mm512_set1_epi16(static_cast<short>(increment));
+    __m512i values = _mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(value)),
+                                      _mm512_mullo_epi16(_mm512_load_si512(indices), step));
+    const __m512i step32 = _mm512_slli_epi16(step, 5);
+    for (; count > 32; count -= 32, p += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Bytes32(values));
+      values = _mm512_add_epi16(values, step32);
+    }
+    _mm256_mask_storeu_epi8(p, _bzhi_u32(~0U, static_cast<unsigned>(count)), Bytes32(values));
+  }
+};
+
 }  // namespace
 
-// The fill with each span stored 16 pixels at a time by SSE2, the baseline of x86-64.
-void DrawGouraudTriangleSse2(Corner p1, Corner p2, Corner p3, Frame& frame) {
-  gouraud::WalkTriangle<Sse2Span>(p1, p2, p3, frame);
+// The fill with each span stored 16 pixels at a time by SSE2, the baseline of x86-64. The walk
+// is inlined whole, so that the boundaries stay in registers.
+__attribute__((flatten)) void DrawGouraudTriangleSse2(std::int16_t x1, std::int16_t y1,
+                                                      std::int16_t c1, std::int16_t x2,
+                                                      std::int16_t y2, std::int16_t c2,
+                                                      std::int16_t x3, std::int16_t y3,
+                                                      std::int16_t c3, Frame& frame) {
+  gouraud::FastWalkTriangle<Sse2Span>({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, frame);
 }
 
 // The fill with each span stored 32 pixels at a time by AVX2. The walk is inlined into this
 // function, which may use AVX2, so that the span is too.
-__attribute__((target("avx2"), flatten)) void DrawGouraudTriangleAvx2(Corner p1, Corner p2,
-                                                                      Corner p3, Frame& frame) {
-  gouraud::WalkTriangle<Avx2Span>(p1, p2, p3, frame);
+__attribute__((target("avx2"), flatten)) void DrawGouraudTriangleAvx2(
+    std::int16_t x1, std::int16_t y1, std::int16_t c1, std::int16_t x2, std::int16_t y2,
+    std::int16_t c2, std::int16_t x3, std::int16_t y3, std::int16_t c3, Frame& frame) {
+  gouraud::FastWalkTriangle<Avx2Span>({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, frame);
+}
+
+// The fill with each span stored by AVX-512, the walk inlined as for AVX2.
+__attribute__((target(FACETOR_AVX512), flatten)) void DrawGouraudTriangleAvx512(
+    std::int16_t x1, std::int16_t y1, std::int16_t c1, std::int16_t x2, std::int16_t y2,
+    std::int16_t c2, std::int16_t x3, std::int16_t y3, std::int16_t c3, Frame& frame) {
+  gouraud::FastWalkTriangle<Avx512Span>({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, frame);
 }
 
 // Whether the processor running the program has AVX2.
@@ -147,6 +188,13 @@ bool ProcessorHasAvx2() {
   // The features are read by a constructor, which may not have run yet for another one.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+}
+
+// Whether the processor running the program has the AVX-512 parts the span uses, and BMI2.
+bool ProcessorHasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
 }
 
 #endif

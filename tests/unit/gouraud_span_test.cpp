@@ -1,6 +1,7 @@
 // The Gouraud fill's ways of storing spans against the unrolled sequence, its reference: one-
 // pixel spans, spans clipped at either edge, spans of every length at every column, the largest
-// coordinates, colours that wrap, and random triangles, each compared frame for frame.
+// coordinates, colours that wrap, and random triangles, each compared frame for frame; and the
+// fast walk's reciprocals against the divisions they replace.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/gouraud_fast_walk.h"
 #include "raster/gouraud_fill.h"
 #include "tests/unit/raster_frames.h"
 
@@ -27,7 +29,7 @@ std::string Text(const Triangle& t) {
 // The ways this build and processor have besides the reference.
 std::vector<GouraudSpan> FastSpans() {
   std::vector<GouraudSpan> spans;
-  for (const GouraudSpan span : {GouraudSpan::Sse2, GouraudSpan::Avx2})
+  for (const GouraudSpan span : {GouraudSpan::Sse2, GouraudSpan::Avx2, GouraudSpan::Avx512})
     if (HasGouraudSpan(span)) spans.push_back(span);
   return spans;
 }
@@ -69,6 +71,19 @@ TEST_F(GouraudSpanTest, TheFastestWayIsChosenAtStartUp) {
 #endif
 }
 
+TEST(GouraudReciprocalTest, EveryQuotientTheWalkTakesIsTheDivisions) {
+  // Every dividend the walk hands over, by every divisor with a reciprocal.
+  for (int k = 1; k < gouraud::ReciprocalLimit; ++k) {
+    for (std::int32_t n = -32768; n <= 32768; ++n) {
+      ASSERT_EQ(gouraud::QuotientSmall(n, k), n / k) << n << " / " << k;
+      const auto wide = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * 65536 / k);
+      ASSERT_EQ(gouraud::QuotientSmall16(n, k), wide) << n << " * 65536 / " << k;
+    }
+  }
+  EXPECT_EQ(gouraud::QuotientSmall(-32768, 0), 0);
+  EXPECT_EQ(gouraud::QuotientSmall16(32767, 0), 0);
+}
+
 TEST_F(GouraudSpanTest, EdgeCasesPaintTheReferenceBytes) {
   const Triangle cases[] = {
       {0, 0, 0, 2, 1, 32, 0, 2, 0},                          // three pixels
@@ -86,9 +101,15 @@ TEST_F(GouraudSpanTest, EdgeCasesPaintTheReferenceBytes) {
       {0, 5, -32768, 319, 100, 32767, 10, 199, 0},   // colours that wrap
       {119, 22, 29, 269, 111, 10, 270, 111, 23},     // a tied sliver
       {119, 22, 29, 270, 111, 23, 269, 111, 10},
-      {10, 10, 0, 50, 10, 32, 30, 40, 16},      // flat top
-      {30, 10, 0, 10, 40, 32, 50, 40, 16},      // flat bottom
-      {0, 190, 0, 319, 199, 255, 0, 260, 128},  // the frame's last row, to its last byte
+      {10, 10, 0, 50, 10, 32, 30, 40, 16},       // flat top
+      {30, 10, 0, 10, 40, 32, 50, 40, 16},       // flat bottom
+      {0, 190, 0, 319, 199, 255, 0, 260, 128},   // the frame's last row, to its last byte
+      {0, -1, 0, 5, 0, 40, 0, 1, 0},             // the frame's first byte, in row 0
+      {-3, -600, 0, 2, 0, 40, -3, 600, 0},       // rows of more than 511 on both sides
+      {-300, 10, 0, 330, 11, 127, -300, 12, 0},  // a row 630 wide, clipped at both edges
+      {-2, 20, 9, 1, 21, 60, -2, 22, 9},         // two columns left of the frame, two in it
+      {318, 20, 9, 340, 21, 60, 318, 22, 9},     // two columns in the frame, the rest right
+      {5, -40, 0, 60, -20, 32, 30, 30, 16},      // corner 2 above the frame
   };
   auto background = BlankFrame();
   for (const Triangle& t : cases) ExpectSameFrames(t, *background);
@@ -102,8 +123,8 @@ TEST_F(GouraudSpanTest, SpansOfEveryLengthAtEveryColumnPaintTheReferenceBytes) {
     pattern->at(i) = static_cast<std::uint8_t>(i * 7);
   auto expected = std::make_unique<Frame>(*pattern), actual = std::make_unique<Frame>(*pattern);
   const auto fast = FastSpans();
-  for (const int y : {1, 199}) {
-    const std::size_t from = (y - 1) * FrameWidth;
+  for (const int y : {0, 1, 199}) {
+    const std::size_t from = std::max(y - 1, 0) * FrameWidth;
     const std::size_t to = std::min(y + 2, FrameHeight) * FrameWidth;
     for (int first = -340; first <= FrameWidth; ++first) {
       for (int length = 1; length <= 340; ++length) {
