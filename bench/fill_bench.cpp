@@ -1,7 +1,7 @@
 // Speed of the two triangle fills on triangles of about 10, 1,000, 20,000 and 64,000 pixels,
-// the Gouraud fill also with each of its ways of storing spans, each beside a plain memset of
-// as many bytes as the fill paints. scripts/bench divides their
-// pixel rates by the store rate of Memset64000 from the same run.
+// the flat fill also with each of its ways of walking rows, the Gouraud fill with each of its
+// ways of storing spans, each beside a plain memset of as many bytes as the fill paints.
+// scripts/bench divides their pixel rates by the store rate of Memset64000 from the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,7 +100,22 @@ void GouraudFillSpan(benchmark::State& state) {
   gouraudSpan = chosen;
 }
 
+// The flat fill of one sample walking its rows one way: the plain walk, SSE2, AVX2 or AVX-512
+// (range(1) as FlatWalk); a way the processor lacks is skipped.
+void FlatFillWalk(benchmark::State& state) {
+  const auto walk = static_cast<FlatWalk>(state.range(1));
+  if (!HasFlatWalk(walk)) {
+    state.SkipWithError("this processor lacks that way of walking rows");
+    return;
+  }
+  const FlatWalk chosen = flatWalk;
+  flatWalk = walk;
+  Fill(state, false);
+  flatWalk = chosen;
+}
+
 BENCHMARK(FlatFill)->DenseRange(0, 3);
+BENCHMARK(FlatFillWalk)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}});
 BENCHMARK(GouraudFill)->DenseRange(0, 3);
 BENCHMARK(GouraudFillSpan)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}});
 BENCHMARK(MemsetSamePixels)->DenseRange(0, 3);
