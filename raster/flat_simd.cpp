@@ -207,8 +207,9 @@ __attribute__((target("avx2"), flatten)) void DrawFlatTriangleAvx2(int x1, int y
 // and b takes as many s12 as rows from e.y lie above corner 2. first is clamped to 0..320 where
 // clip is set, and count to 0 or more.
 template <typename Clip>
-__attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline void Spans16(
-    const Edges& e, int k, Clip clip, std::int32_t* first, std::int32_t* count) {
+__attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline bool Spans16(
+    const Edges& e, int k, Clip clip, std::int32_t* first, std::int32_t* count,
+    std::uint64_t* masks) {
   const __m512i rows =
       _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                        _mm512_set1_epi32(k));
@@ -223,16 +224,29 @@ __attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline void
   const __m512i xl = _mm512_srai_epi32(_mm512_add_epi32(_mm512_min_epi32(a, b), half), 16);
   const __m512i xr = _mm512_srai_epi32(_mm512_add_epi32(_mm512_max_epi32(a, b), half), 16);
   const __m512i one = _mm512_set1_epi32(1);
+  __m512i c;
   if constexpr (clip) {
     const __m512i f = _mm512_min_epi32(_mm512_max_epi32(xl, _mm512_setzero_si512()),
                                        _mm512_set1_epi32(FrameWidth));
-    const __m512i c = _mm512_sub_epi32(_mm512_min_epi32(xr, _mm512_set1_epi32(LastColumn)), f);
+    c = _mm512_sub_epi32(_mm512_min_epi32(xr, _mm512_set1_epi32(LastColumn)), f);
+    c = _mm512_max_epi32(_mm512_add_epi32(c, one), _mm512_setzero_si512());
     _mm512_storeu_si512(first, f);
-    _mm512_storeu_si512(count, _mm512_max_epi32(_mm512_add_epi32(c, one), _mm512_setzero_si512()));
   } else {
+    c = _mm512_add_epi32(_mm512_sub_epi32(xr, xl), one);
     _mm512_storeu_si512(first, xl);
-    _mm512_storeu_si512(count, _mm512_add_epi32(_mm512_sub_epi32(xr, xl), one));
   }
+  _mm512_storeu_si512(count, c);
+  // Each row's store mask, its first count bits set: all ones shifted right by 64 - count, which
+  // leaves none for a count of 0.
+  const __m512i ones = _mm512_set1_epi64(-1), bits = _mm512_set1_epi64(64);
+  _mm512_storeu_si512(
+      masks, _mm512_srlv_epi64(
+                 ones, _mm512_sub_epi64(bits, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(c)))));
+  _mm512_storeu_si512(
+      masks + 8,
+      _mm512_srlv_epi64(
+          ones, _mm512_sub_epi64(bits, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(c, 1)))));
+  return _mm512_cmpgt_epi32_mask(c, _mm512_set1_epi32(64)) != 0;
 }
 
 // The walk with each span of up to 64 pixels stored by one masked AVX-512 store, which neither
@@ -253,12 +267,19 @@ __attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) void DrawFlatTria
   const auto rows = [&](const Edges& e, auto clip)
       __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
     alignas(64) std::int32_t first[16], count[16];
+    alignas(64) std::uint64_t masks[16];
     std::uint8_t* row = e.row;
     const int rows = e.last - e.y + 1;
     for (int k = 0; k < rows; k += 16) {
-      Spans16(e, k, clip, first, count);
+      const bool wide = Spans16(e, k, clip, first, count, masks);
       const int n = std::min(rows - k, 16);
-      for (int i = 0; i < n; ++i, row += FrameWidth) paint(row + first[i], count[i]);
+      if (wide) {
+        for (int i = 0; i < n; ++i, row += FrameWidth) paint(row + first[i], count[i]);
+      } else {
+        for (int i = 0; i < n; ++i, row += FrameWidth)
+          _mm512_mask_storeu_epi8(row + first[i],
+                                  _load_mask64(reinterpret_cast<__mmask64*>(masks + i)), fill);
+      }
     }
   };
   Walk(x1, y1, x2, y2, x3, y3, colour, frame, rows);
