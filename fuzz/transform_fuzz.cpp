@@ -1,7 +1,8 @@
 // The rotation and the projection on arbitrary points, normals, angles, positions and eyes: with
-// the roundings in double where they are proven exact, in lanes of eight, four (as far as the
-// processor has them) or one value, and with every value in Extended, the object's rotated points,
-// normals and screen positions must be the same, and so must the stop, where one ends the pass.
+// the roundings in double where they are proven exact, in lanes of eight, four, two (as far as
+// the processor has them) or one value, and with every value in Extended, the object's rotated
+// points, normals and screen positions must be the same, and so must the stop, where one ends the
+// pass.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   object->faceCount = static_cast<std::int16_t>(faces);
 
   const Written extended = Pass(*object, false, DoubleLanes::One);
-  for (DoubleLanes lanes : {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::One}) {
+  for (DoubleLanes lanes :
+       {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::Two, DoubleLanes::One}) {
     const std::string name = "in lanes of " + std::to_string(static_cast<int>(lanes));
     const Written fast = Pass(*object, true, lanes);
     if (fast.stop.code != extended.stop.code || fast.stop.line != extended.stop.line)

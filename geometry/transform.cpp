@@ -128,21 +128,21 @@ DoubleLanes LanesInUse() {
 // capacity) as it proves exact, one(i) the first it leaves, which stops where it does not fit.
 inline void InOrder(int count, int capacity, DoubleLanes lanes, const auto& batches,
                     const auto& one) {
-  const int batchEnd = count < capacity ? count : capacity;
-  for (int i = 1; i <= count; ++i) {
-    if (lanes != DoubleLanes::One && i <= batchEnd) {
+  int i = 1;
+  if (lanes != DoubleLanes::One) {
+    const int batchEnd = count < capacity ? count : capacity;
+    while (i <= batchEnd) {
       i += batches(i, batchEnd - i + 1);
-      if (i > count) break;
+      if (i <= batchEnd) one(i++);
     }
-    one(i);
   }
+  for (; i <= count; ++i) one(i);
 }
 
 }  // namespace
 
-// Each quotient goes through double first, several at a time where the processor can; ties, and
-// every point whose divisor or position does not fit, go through the checked one-point path.
-void ProjectObject(Object3D& object) {
+// Quotients in double, several at a time where the processor can; ties and misfits one at a time.
+[[gnu::flatten]] void ProjectObject(Object3D& object) {
   const DoubleLanes lanes = LanesInUse();
   InOrder(
       object.pointCount, MaxPoints, lanes,
@@ -168,7 +168,7 @@ DoubleLanes doubleLanes = WidestDoubleLanes();
 // Every coordinate goes through double first (exact_double.h proves when that rounding is the
 // extended one), several at a time where the processor can; the few that may differ, and every one
 // that leaves 16 bits, go through Extended, which also stops where a value does not fit.
-void TransformObject(Object3D& object) {
+[[gnu::flatten]] void TransformObject(Object3D& object) {
   const Rotation m = RotationOf(object.angle);
   const Vec3i q = object.position;
   const FastRotation fast = FastRotationOf(m);

@@ -11,9 +11,10 @@ extern Vec3i eyeOffset;
 // in Extended, the reference that tests and fuzzing compare with.
 extern bool roundInDouble;
 
-// How many values at a time they round in double: one, four (AVX2) or eight (AVX-512); at start
-// the widest the processor has. A width beyond the widest it has is taken as that one.
-enum class DoubleLanes { One = 1, Four = 4, Eight = 8 };
+// How many values at a time they round in double: one, two (SSE2, on every x86-64), four (AVX2)
+// or eight (AVX-512); at start the widest the processor has. A width beyond the widest it has is
+// taken as that one.
+enum class DoubleLanes { One = 1, Two = 2, Four = 4, Eight = 8 };
 extern DoubleLanes doubleLanes;
 
 // The widest lanes the processor running the program has (One off x86-64).

@@ -1,7 +1,7 @@
-// The rotation and the projection in double, four or eight values at a time. Every lane's products,
-// sums and quotients are the one-value path's, in its order, and each is rounded by adding and
-// taking away 1.5 * 2^52, which gives an integer neighbour in the current rounding mode, as lrint
-// does; the same distance test then proves it the nearest and the extended one.
+// The rotation and the projection in double, two, four or eight values at a time. Every lane's
+// products, sums and quotients are the one-value path's, in its order, and each is rounded by
+// adding and taking away 1.5 * 2^52, which gives an integer neighbour in the current rounding mode,
+// as lrint does; the same distance test then proves it the nearest and the extended one.
 #include "geometry/transform_lanes.h"
 
 #if FACETOR_TRANSFORM_LANES
@@ -231,6 +231,119 @@ template <bool Positioned, typename Load, typename Store>
   return done;
 }
 
+// Two lanes by SSE2, the baseline of x86-64: the same steps, the vectors read and written one at
+// a time.
+
+// Whether both 32-bit lanes of the low halves of a, b and c lie in -32768..32767 (the high
+// halves, zero, do too).
+inline bool Fit16x2(__m128i a, __m128i b, __m128i c) {
+  const __m128i bias = _mm_set1_epi32(32768);
+  const __m128i all = _mm_or_si128(_mm_or_si128(_mm_add_epi32(a, bias), _mm_add_epi32(b, bias)),
+                                   _mm_add_epi32(c, bias));
+  const __m128i high = _mm_and_si128(all, _mm_set1_epi32(~0xFFFF));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The integer neighbour of both lanes, and whether both distances to it prove it the nearest.
+inline __m128d Integral2(__m128d value) {
+  const __m128d shift = _mm_set1_pd(RoundingShift);
+  return _mm_sub_pd(_mm_add_pd(value, shift), shift);
+}
+inline __m128d Distance2(__m128d value, __m128d integral) {
+  return _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(value, integral));
+}
+inline bool Decided2(__m128d distance, double nearTie) {
+  return _mm_movemask_pd(_mm_cmplt_pd(distance, _mm_set1_pd(0.5 - nearTie))) == 3;
+}
+
+// Two 32-bit integers as two doubles, exactly.
+inline __m128d Doubles2(int a, int b) {
+  return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0));
+}
+
+// The low two lanes as 32-bit integers.
+struct Ints2 {
+  alignas(16) std::int32_t lane[4];
+};
+inline Ints2 IntsOf2(__m128i v) {
+  Ints2 ints;
+  _mm_store_si128(reinterpret_cast<__m128i*>(ints.lane), v);
+  return ints;
+}
+
+// As Rotate, two items at a time: from(i) and into(i) give item i's vector and its place.
+template <bool Positioned, typename From, typename Into>
+inline int Rotate2(const FastRotation& m, const Vec3i& q, int count, const From& from,
+                   const Into& into) {
+  constexpr double NearTie = 0x1p-30;  // RotatedInDouble's distance
+  const __m128d m11 = _mm_set1_pd(m.m11), m12 = _mm_set1_pd(m.m12), m13 = _mm_set1_pd(m.m13),
+                m21 = _mm_set1_pd(m.m21), m22 = _mm_set1_pd(m.m22), m23 = _mm_set1_pd(m.m23),
+                m31 = _mm_set1_pd(m.m31), m32 = _mm_set1_pd(m.m32), m33 = _mm_set1_pd(m.m33);
+  const __m128d qx = _mm_set1_pd(q.x), qy = _mm_set1_pd(q.y), qz = _mm_set1_pd(q.z);
+  // ((q + x m1) + y m2) + z m3, or (x m1 + y m2) + z m3, added up left to right.
+  const auto row = [](__m128d q, __m128d x, __m128d y, __m128d z, __m128d m1, __m128d m2,
+                      __m128d m3) {
+    const __m128d first = Positioned ? _mm_add_pd(q, _mm_mul_pd(x, m1)) : _mm_mul_pd(x, m1);
+    return _mm_add_pd(_mm_add_pd(first, _mm_mul_pd(y, m2)), _mm_mul_pd(z, m3));
+  };
+  int done = 0;
+  for (; done + 2 <= count; done += 2) {
+    const Vec3i& a = from(done);
+    const Vec3i& b = from(done + 1);
+    const __m128d x = Doubles2(a.x, b.x), y = Doubles2(a.y, b.y), z = Doubles2(a.z, b.z);
+    const __m128d sx = row(qx, x, y, z, m11, m12, m13), sy = row(qy, x, y, z, m21, m22, m23),
+                  sz = row(qz, x, y, z, m31, m32, m33);
+    const __m128d rx = Integral2(sx), ry = Integral2(sy), rz = Integral2(sz);
+    const __m128d distance =
+        _mm_max_pd(_mm_max_pd(Distance2(sx, rx), Distance2(sy, ry)), Distance2(sz, rz));
+    const __m128i ix = _mm_cvtpd_epi32(rx), iy = _mm_cvtpd_epi32(ry), iz = _mm_cvtpd_epi32(rz);
+    if (!Decided2(distance, NearTie) || !Fit16x2(ix, iy, iz)) break;
+    const Ints2 lx = IntsOf2(ix), ly = IntsOf2(iy), lz = IntsOf2(iz);
+    for (int k = 0; k < 2; ++k)
+      into(done + k) = {static_cast<std::int16_t>(lx.lane[k]),
+                        static_cast<std::int16_t>(ly.lane[k]),
+                        static_cast<std::int16_t>(lz.lane[k])};
+  }
+  return done;
+}
+
+int Sse2Rotate(const FastRotation& m, const Vec3i& q, const Vec3i* from, Vec3i* into, int count) {
+  return Rotate2<true>(
+      m, q, count, [&](int k) -> const Vec3i& { return from[k]; },
+      [&](int k) -> Vec3i& { return into[k]; });
+}
+
+int Sse2RotateNormals(const FastRotation& m, Face* faces, int count) {
+  return Rotate2<false>(
+      m, Vec3i{0, 0, 0}, count, [&](int k) -> const Vec3i& { return faces[k].normal; },
+      [&](int k) -> Vec3i& { return faces[k].rotatedNormal; });
+}
+
+int Sse2Project(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int count) {
+  constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
+  const __m128d scale = _mm_set1_pd(FocalLength);
+  int done = 0;
+  for (; done + 2 <= count; done += 2) {
+    const Vec3i* r = rotated + done;
+    const int d0 = r[0].z + eyeZ, d1 = r[1].z + eyeZ;
+    const __m128d d = Doubles2(d0, d1);
+    const __m128d a = _mm_mul_pd(Doubles2(r[0].x, r[1].x), scale);
+    const __m128d b = _mm_mul_pd(Doubles2(-r[0].y, -r[1].y), scale);
+    const __m128d qx = _mm_div_pd(a, d), qy = _mm_div_pd(b, d);
+    const __m128d rx = Integral2(qx), ry = Integral2(qy);
+    const __m128i x = _mm_add_epi32(_mm_cvtpd_epi32(rx), _mm_set1_epi32(ScreenCentreX));
+    const __m128i y = _mm_add_epi32(_mm_cvtpd_epi32(ry), _mm_set1_epi32(ScreenCentreY));
+    if (!Decided2(_mm_max_pd(Distance2(qx, rx), Distance2(qy, ry)), NearTie) ||
+        !Fit16x2(_mm_setr_epi32(d0, d1, 0, 0), x, y))
+      break;
+    const Ints2 lx = IntsOf2(x), ly = IntsOf2(y);
+    for (int k = 0; k < 2; ++k)
+      screen[done + k] = {static_cast<std::int16_t>(lx.lane[k]),
+                          static_cast<std::int16_t>(ly.lane[k])};
+  }
+  return done;
+}
+
 // Eight lanes by AVX-512: the same steps, the 16-bit words of eight vectors moved in and out of
 // their places by one permutation each, and the loads and stores masked to the 24 words.
 #define FACETOR_AVX512 "avx512f,avx512bw,avx512vl"
@@ -452,6 +565,8 @@ int RotateInLanes(DoubleLanes lanes, const FastRotation& m, const Vec3i& q, cons
       return Avx512Rotate(m, q, from, into, count);
     case DoubleLanes::Four:
       return Avx2Rotate(m, q, from, into, count);
+    case DoubleLanes::Two:
+      return Sse2Rotate(m, q, from, into, count);
     default:
       return 0;
   }
@@ -463,6 +578,8 @@ int RotateNormalsInLanes(DoubleLanes lanes, const FastRotation& m, Face* faces, 
       return Avx512RotateNormals(m, faces, count);
     case DoubleLanes::Four:
       return Avx2RotateNormals(m, faces, count);
+    case DoubleLanes::Two:
+      return Sse2RotateNormals(m, faces, count);
     default:
       return 0;
   }
@@ -475,6 +592,8 @@ int ProjectInLanes(DoubleLanes lanes, const Vec3i* rotated, ScreenPoint* screen,
       return Avx512Project(rotated, screen, eyeZ, count);
     case DoubleLanes::Four:
       return Avx2Project(rotated, screen, eyeZ, count);
+    case DoubleLanes::Two:
+      return Sse2Project(rotated, screen, eyeZ, count);
     default:
       return 0;
   }
@@ -490,6 +609,8 @@ DoubleLanes WidestDoubleLanes() {
       __builtin_cpu_supports("avx512vl"))
     return DoubleLanes::Eight;
   if (__builtin_cpu_supports("avx2")) return DoubleLanes::Four;
-#endif
+  return DoubleLanes::Two;
+#else
   return DoubleLanes::One;
+#endif
 }

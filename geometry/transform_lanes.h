@@ -1,8 +1,8 @@
-// The rotation and the projection rounded in double several values at a time: four by AVX2, or
-// eight by AVX-512, on x86-64 processors that have them. Each lane computes exactly what the
-// one-value path in double computes, and the bounds of exact_double.h are tested for all lanes
-// at once: a batch with any value the bound cannot decide, or one beyond 16 bits, is left to the
-// one-value path, which also stops where a value does not fit.
+// The rotation and the projection rounded in double several values at a time on x86-64: two by
+// SSE2, four by AVX2 or eight by AVX-512, where the processor has them. Each lane computes exactly
+// what the one-value path in double computes, and the bounds of exact_double.h are tested for all
+// lanes at once: a batch with any value the bound cannot decide, or one beyond 16 bits, is left to
+// the one-value path, which also stops where a value does not fit.
 #pragma once
 
 #include "geometry/exact_double.h"

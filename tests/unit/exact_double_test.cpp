@@ -1,8 +1,8 @@
 // The rotation's and the projection's roundings in double against the extended computation:
 // 10^7 random sums and quotients each, with the coefficients of every angle and arbitrary ones,
 // the largest coordinates, and constructed ties and near-ties. Where the double path answers, its
-// integer must be the extended one; it may only decline. Whole passes in lanes of eight, four and
-// one value and in Extended alone must write the same and stop alike.
+// integer must be the extended one; it may only decline. Whole passes in lanes of eight, four, two
+// and one value and in Extended alone must write the same and stop alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -190,7 +190,7 @@ TEST(ExactDoubleTest, TheRotationAndProjectionWriteWhatExtendedAloneWrites) {
   }
 }
 
-// How a pass rounds: in double in lanes of one, four or eight values (as far as the processor
+// How a pass rounds: in double in lanes of one, two, four or eight values (as far as the processor
 // has them), or everything in Extended.
 struct Rounding {
   bool inDouble;
@@ -220,7 +220,8 @@ Pass PassOf(const Object3D& source, Rounding rounding) {
 // Every rounding of the pass writes the same bytes as Extended alone and stops where it stops.
 void ExpectSamePasses(const Object3D& object, const std::string& what) {
   const Pass reference = PassOf(object, Extended);
-  for (DoubleLanes lanes : {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::One}) {
+  for (DoubleLanes lanes :
+       {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::Two, DoubleLanes::One}) {
     const Pass pass = PassOf(object, {true, lanes});
     const std::string in = what + ", in lanes of " + std::to_string(static_cast<int>(lanes));
     ASSERT_EQ(pass.stop.line, reference.stop.line) << in;
