@@ -100,78 +100,89 @@ inline void EdgeSteps(Corner a, Corner b, int dy, std::uint32_t& xStep, std::uin
   cStep = static_cast<std::uint32_t>(std::int32_t{FastCStep(a.c, b.c, dy)});
 }
 
-// WalkTriangle's rows, spans and colours, each span stored by Painter.
-template <typename Painter>
-inline void FastWalkTriangle(Corner p1, Corner p2, Corner p3, Frame& frame) {
+// A triangle set up for its walk: the rows first..last inside the frame, and each edge's values
+// at its first row inside them and its steps, as the boundaries hold them. The upper short edge
+// serves rows up to corner2's, the lower one the rows below.
+struct Walk {
+  int first, last, corner2, lowerFirst;
+  bool shortOnLeft;
+  std::uint32_t longX, longC, upperX, upperC, lowerX, lowerC;
+  std::uint32_t longXStep, longCStep, upperXStep, upperCStep, lowerXStep, lowerCStep;
+};
+
+// Sorts and sets up the corners as WalkTriangle does; false if the triangle paints nothing for
+// lying outside the frame or having no height.
+inline bool SetUpWalk(Corner p1, Corner p2, Corner p3, Walk& t) {
   SortCorners(p1, p2, p3);
   const std::int16_t y1 = p1.y, y2 = p2.y, y3 = p3.y;
-  if (y3 < 0 || y1 > LastRow) return;
-  if (std::min({p1.x, p2.x, p3.x}) > LastColumn) return;
-  if (y3 == y1) return;
+  if (y3 < 0 || y1 > LastRow) return false;
+  if (std::min({p1.x, p2.x, p3.x}) > LastColumn) return false;
+  if (y3 == y1) return false;
 
-  std::uint32_t longXStep, longCStep, upperXStep = 0, upperCStep = 0, lowerXStep = 0,
-                                      lowerCStep = 0;
-  EdgeSteps(p1, p3, y3 - y1, longXStep, longCStep);
-  if (y2 != y1) EdgeSteps(p1, p2, y2 - y1, upperXStep, upperCStep);
-  if (y3 != y2) EdgeSteps(p2, p3, y3 - y2, lowerXStep, lowerCStep);
+  t.upperXStep = t.upperCStep = t.lowerXStep = t.lowerCStep = 0;
+  EdgeSteps(p1, p3, y3 - y1, t.longXStep, t.longCStep);
+  if (y2 != y1) EdgeSteps(p1, p2, y2 - y1, t.upperXStep, t.upperCStep);
+  if (y3 != y2) EdgeSteps(p2, p3, y3 - y2, t.lowerXStep, t.lowerCStep);
   // The long edge's column at row y2, its fraction dropped, decides which side it is on.
   const auto start = static_cast<std::uint32_t>(Fixed16(p1.x));
   const auto rowsToCorner2 =
       static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(y2 - y1)});
-  const std::int32_t m = static_cast<std::int32_t>(start + longXStep * rowsToCorner2) >> 16;
-  const bool shortOnLeft = m > p2.x;
+  t.shortOnLeft = static_cast<std::int32_t>(start + t.longXStep * rowsToCorner2) >> 16 > p2.x;
 
-  // The edges at row max(y1, 0); the lower short one starts a row below corner 2.
-  int y = y1;
-  std::uint32_t longX = start, longC = Fixed8(p1.c);
-  std::uint32_t shortX = longX, shortC = longC;
-  std::uint32_t lowerX = static_cast<std::uint32_t>(Fixed16(p2.x)) + lowerXStep;
-  std::uint32_t lowerC = Fixed8(p2.c) + lowerCStep;
-  if (y < 0) {
-    const auto above = static_cast<std::uint32_t>(-y1);
-    longX += longXStep * above;
-    longC += longCStep * above;
-    shortX += upperXStep * above;
-    shortC += upperCStep * above;
-    if (y2 < 0) {
-      const auto belowCorner2 = static_cast<std::uint32_t>(-y2 - 1);
-      lowerX += lowerXStep * belowCorner2;
-      lowerC += lowerCStep * belowCorner2;
-    }
-    y = 0;
-  }
+  // Both edges start at corner 1 and the lower short one a row below corner 2; above the frame
+  // they move to row 0 in one step each, the wrapping sum of the single ones.
+  t.first = std::max<int>(y1, 0);
+  t.last = std::min<int>(y3, LastRow);
+  t.corner2 = y2;
+  t.lowerFirst = std::max(y2 + 1, 0);
+  const auto above = static_cast<std::uint32_t>(t.first - y1);
+  const auto belowCorner2 = static_cast<std::uint32_t>(t.lowerFirst - y2);
+  t.longX = start + t.longXStep * above;
+  t.longC = Fixed8(p1.c) + t.longCStep * above;
+  t.upperX = start + t.upperXStep * above;
+  t.upperC = Fixed8(p1.c) + t.upperCStep * above;
+  t.lowerX = static_cast<std::uint32_t>(Fixed16(p2.x)) + t.lowerXStep * belowCorner2;
+  t.lowerC = Fixed8(p2.c) + t.lowerCStep * belowCorner2;
+  return true;
+}
 
-  // Puts the long edge and a short one on their sides.
-  const auto place = [&](std::uint32_t x, std::uint32_t c, std::uint32_t xStep,
-                         std::uint32_t cStep) {
-    Boundaries b;
-    b.lx = shortOnLeft ? x : longX;
-    b.rx = shortOnLeft ? longX : x;
-    b.lc = shortOnLeft ? c : longC;
-    b.rc = shortOnLeft ? longC : c;
-    b.lxStep = shortOnLeft ? xStep : longXStep;
-    b.rxStep = shortOnLeft ? longXStep : xStep;
-    b.lcStep = shortOnLeft ? cStep : longCStep;
-    b.rcStep = shortOnLeft ? longCStep : cStep;
-    return b;
-  };
+// The boundaries of a walk's rows from row on, with the given short edge at that row.
+inline Boundaries Place(const Walk& t, std::uint32_t longX, std::uint32_t longC, std::uint32_t x,
+                        std::uint32_t c, std::uint32_t xStep, std::uint32_t cStep) {
+  Boundaries b;
+  b.lx = t.shortOnLeft ? x : longX;
+  b.rx = t.shortOnLeft ? longX : x;
+  b.lc = t.shortOnLeft ? c : longC;
+  b.rc = t.shortOnLeft ? longC : c;
+  b.lxStep = t.shortOnLeft ? xStep : t.longXStep;
+  b.rxStep = t.shortOnLeft ? t.longXStep : xStep;
+  b.lcStep = t.shortOnLeft ? cStep : t.longCStep;
+  b.rcStep = t.shortOnLeft ? t.longCStep : cStep;
+  return b;
+}
 
+// WalkTriangle's rows, spans and colours, each span stored by Painter.
+template <typename Painter>
+inline void FastWalkTriangle(Corner p1, Corner p2, Corner p3, Frame& frame) {
+  Walk t;
+  if (!SetUpWalk(p1, p2, p3, t)) return;
+  int y = t.first;
   std::uint8_t* row = frame.data() + y * FrameWidth;
-  const int last = std::min<int>(y3, LastRow);
-  if (y <= y2) {
-    // Rows y..y2 between the long edge and the upper short one.
-    Boundaries b = place(shortX, shortC, upperXStep, upperCStep);
-    const int upperLast = std::min<int>(y2, last);
+  std::uint32_t longX = t.longX, longC = t.longC;
+  if (y <= t.corner2) {
+    // Rows down to corner 2, between the long edge and the upper short one.
+    Boundaries b = Place(t, longX, longC, t.upperX, t.upperC, t.upperXStep, t.upperCStep);
+    const int upperLast = std::min(t.corner2, t.last);
     PaintRows<Painter>(b, row, upperLast - y + 1);
-    if (upperLast == last) return;
+    if (upperLast == t.last) return;
     row += (upperLast - y + 1) * FrameWidth;
     y = upperLast + 1;
-    longX = shortOnLeft ? b.rx : b.lx;
-    longC = shortOnLeft ? b.rc : b.lc;
+    longX = t.shortOnLeft ? b.rx : b.lx;
+    longC = t.shortOnLeft ? b.rc : b.lc;
   }
   // Rows below corner 2, between the long edge and the lower short one.
-  Boundaries b = place(lowerX, lowerC, lowerXStep, lowerCStep);
-  PaintRows<Painter>(b, row, last - y + 1);
+  Boundaries b = Place(t, longX, longC, t.lowerX, t.lowerC, t.lowerXStep, t.lowerCStep);
+  PaintRows<Painter>(b, row, t.last - y + 1);
 }
 
 }  // namespace gouraud

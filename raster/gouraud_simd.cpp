@@ -2,12 +2,21 @@
 // pixel's index times the step, computed in 16-bit lanes that wrap exactly as the unrolled
 // sequence's 16-bit additions do, and its integer part is the byte stored: the same bytes as the
 // sequence, a register of them at a time. Stores never pass the span: a last block that would is
-// moved back to end with the span, its values computed for its own columns.
+// moved back to end with the span, its values computed for its own columns, or is one masked
+// store. With AVX-512 the walk too finds its spans sixteen rows at a time.
 #include "raster/gouraud_simd.h"
 
 #if FACETOR_GOURAUD_SIMD
 
+// GCC 12 takes the undefined vectors inside some AVX-512 intrinsics for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <cstring>
 
@@ -136,7 +145,8 @@ __attribute__((target(FACETOR_AVX512))) inline __m256i Bytes32(__m512i values) {
 }
 
 // The span stored 32 pixels at a time by AVX-512, its last block by one masked store, which
-// writes only the span's bytes: a short span is one store, with no test of its length.
+// writes only the span's bytes: a short span is one store, with no test of its length, and a
+// span of no pixels stores nothing.
 struct Avx512Span {
   __attribute__((target(FACETOR_AVX512))) static void Paint(std::uint8_t* p, int count,
                                                             std::uint32_t value,
@@ -155,6 +165,82 @@ struct Avx512Span {
     _mm256_mask_storeu_epi8(p, _bzhi_u32(~0U, static_cast<unsigned>(count)), Bytes32(values));
   }
 };
+
+// An edge's values in sixteen rows: its first values plus the rows since times its step, the
+// wrapping sum of the single steps.
+__attribute__((target(FACETOR_AVX512))) inline __m512i Along(std::uint32_t first,
+                                                             std::uint32_t step, __m512i rows) {
+  return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(first)),
+                          _mm512_mullo_epi32(rows, _mm512_set1_epi32(static_cast<int>(step))));
+}
+
+// The low 16 bits of each lane, sign-extended.
+__attribute__((target(FACETOR_AVX512))) inline __m512i Low16(__m512i v) {
+  return _mm512_srai_epi32(_mm512_slli_epi32(v, 16), 16);
+}
+
+// The quotients n / d of eight lanes, truncated toward zero, for |n| and |d| at most 32768, d
+// never 0: a double division and truncation give them exactly, since a quotient is either whole
+// or at least 1/32768 from the next whole number, far more than the division's error.
+__attribute__((target(FACETOR_AVX512))) inline __m256i Quotients(__m256i n, __m256i d) {
+  return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(n), _mm512_cvtepi32_pd(d)));
+}
+
+// The same of sixteen lanes.
+__attribute__((target(FACETOR_AVX512))) inline __m512i Quotients(__m512i n, __m512i d) {
+  return _mm512_inserti64x4(
+      _mm512_castsi256_si512(Quotients(_mm512_castsi512_si256(n), _mm512_castsi512_si256(d))),
+      Quotients(_mm512_extracti64x4_epi64(n, 1), _mm512_extracti64x4_epi64(d, 1)), 1);
+}
+
+// A walk's rows sixteen at a time, a row in each 32-bit lane, as PaintRows paints them; a row
+// the fill leaves empty is handed to the span with no pixels.
+__attribute__((target(FACETOR_AVX512))) void PaintRowsAvx512(const gouraud::Walk& t, Frame& frame) {
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  alignas(64) std::int32_t offsets[16], counts[16], values[16], steps[16];
+  for (int y = t.first; y <= t.last; y += 16) {
+    const __m512i rows = _mm512_add_epi32(_mm512_set1_epi32(y), lanes);
+    const __m512i sinceFirst = _mm512_sub_epi32(rows, _mm512_set1_epi32(t.first));
+    const __m512i sinceLower = _mm512_sub_epi32(rows, _mm512_set1_epi32(t.lowerFirst));
+    const __mmask16 lower = _mm512_cmpgt_epi32_mask(rows, _mm512_set1_epi32(t.corner2));
+    const __m512i longX = Along(t.longX, t.longXStep, sinceFirst);
+    const __m512i longC = Along(t.longC, t.longCStep, sinceFirst);
+    const __m512i shortX = _mm512_mask_blend_epi32(lower, Along(t.upperX, t.upperXStep, sinceFirst),
+                                                   Along(t.lowerX, t.lowerXStep, sinceLower));
+    const __m512i shortC = _mm512_mask_blend_epi32(lower, Along(t.upperC, t.upperCStep, sinceFirst),
+                                                   Along(t.lowerC, t.lowerCStep, sinceLower));
+    const __m512i lx = t.shortOnLeft ? shortX : longX, rx = t.shortOnLeft ? longX : shortX;
+    const __m512i lc = t.shortOnLeft ? shortC : longC, rc = t.shortOnLeft ? longC : shortC;
+
+    const __m512i xl = _mm512_srai_epi32(lx, 16), xr = _mm512_srai_epi32(rx, 16);
+    const __m512i w = _mm512_sub_epi32(xr, xl);
+    const __mmask16 painted = _mm512_cmple_epi32_mask(rows, _mm512_set1_epi32(t.last)) &
+                              _mm512_cmpge_epi32_mask(rx, _mm512_setzero_si512()) &
+                              _mm512_cmple_epi32_mask(lx, _mm512_set1_epi32(Fixed16(LastColumn))) &
+                              _mm512_cmpgt_epi32_mask(w, _mm512_setzero_si512());
+    // w as a signed 16-bit number, never 0 where painted; 1 elsewhere.
+    const __m512i divisor = _mm512_mask_mov_epi32(_mm512_set1_epi32(1), painted, Low16(w));
+    const __m512i step = Quotients(Low16(_mm512_sub_epi32(rc, lc)), divisor);
+    const __m512i first = _mm512_max_epi32(xl, _mm512_setzero_si512());
+    const __m512i last = _mm512_min_epi32(xr, _mm512_set1_epi32(LastColumn));
+    const __m512i count =
+        _mm512_maskz_sub_epi32(painted, _mm512_add_epi32(last, _mm512_set1_epi32(1)), first);
+    // Each span's first byte in the frame; an empty one's is its row's first.
+    const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(rows, _mm512_set1_epi32(FrameWidth)),
+                                            _mm512_maskz_mov_epi32(painted, first));
+    // Columns left of the frame are skipped with their colour steps.
+    const __m512i value =
+        _mm512_add_epi32(lc, _mm512_mullo_epi32(_mm512_sub_epi32(first, xl), step));
+    _mm512_store_si512(offsets, offset);
+    _mm512_store_si512(counts, count);
+    _mm512_store_si512(values, value);
+    _mm512_store_si512(steps, step);
+    const int n = std::min(16, t.last - y + 1);
+    for (int i = 0; i < n; ++i)
+      Avx512Span::Paint(frame.data() + offsets[i], counts[i], static_cast<std::uint32_t>(values[i]),
+                        static_cast<std::uint32_t>(steps[i]));
+  }
+}
 
 }  // namespace
 
@@ -180,7 +266,8 @@ __attribute__((target("avx2"), flatten)) void DrawGouraudTriangleAvx2(
 __attribute__((target(FACETOR_AVX512), flatten)) void DrawGouraudTriangleAvx512(
     std::int16_t x1, std::int16_t y1, std::int16_t c1, std::int16_t x2, std::int16_t y2,
     std::int16_t c2, std::int16_t x3, std::int16_t y3, std::int16_t c3, Frame& frame) {
-  gouraud::FastWalkTriangle<Avx512Span>({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, frame);
+  gouraud::Walk t;
+  if (gouraud::SetUpWalk({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, t)) PaintRowsAvx512(t, frame);
 }
 
 // Whether the processor running the program has AVX2.

@@ -22,8 +22,8 @@ void DrawGouraudTriangleAvx2(std::int16_t x1, std::int16_t y1, std::int16_t c1, 
                              std::int16_t y2, std::int16_t c2, std::int16_t x3, std::int16_t y3,
                              std::int16_t c3, Frame& frame);
 
-// The fill with each span stored by AVX-512, a short one by one masked store; only where
-// ProcessorHasAvx512().
+// The fill with the spans of sixteen rows found at once and each stored by AVX-512, a short one
+// by one masked store; only where ProcessorHasAvx512().
 void DrawGouraudTriangleAvx512(std::int16_t x1, std::int16_t y1, std::int16_t c1, std::int16_t x2,
                                std::int16_t y2, std::int16_t c2, std::int16_t x3, std::int16_t y3,
                                std::int16_t c3, Frame& frame);
