@@ -292,7 +292,7 @@ TEST(ExactDoubleTest, LanesLeaveEveryUndecidedOrUnfitValueToTheOneValuePath) {
 TEST(ExactDoubleTest, LanesWriteWhatOneAtATimeAndExtendedWrite) {
   BuildAngleTables();
   std::mt19937_64 random(94);
-  const int passes = Sanitized ? 300 : 3000;
+  const int passes = Sanitized ? 3000 : 30000;
   for (int n = 0; n < passes; ++n) {
     eyeOffset = {0, 0, static_cast<std::int16_t>(n % 16 == 0 ? AnyInt16(random) : 300)};
     const auto angle = [&] {
