@@ -179,18 +179,12 @@ __attribute__((target(FACETOR_AVX512))) inline __m512i Low16(__m512i v) {
   return _mm512_srai_epi32(_mm512_slli_epi32(v, 16), 16);
 }
 
-// The quotients n / d of eight lanes, truncated toward zero, for |n| and |d| at most 32768, d
-// never 0: a double division and truncation give them exactly, since a quotient is either whole
-// or at least 1/32768 from the next whole number, far more than the division's error.
-__attribute__((target(FACETOR_AVX512))) inline __m256i Quotients(__m256i n, __m256i d) {
-  return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(n), _mm512_cvtepi32_pd(d)));
-}
-
-// The same of sixteen lanes.
+// The quotients n / d of sixteen lanes, truncated toward zero, for |n| and |d| at most 32768, d
+// never 0, by one division in single precision, which gives them exactly: n and d are exact in
+// it, and a quotient that is not whole lies at least 1/|d| below the next whole number in its
+// direction, while the division errs by at most |n / d| 2^-24, less than that since |n| < 2^24.
 __attribute__((target(FACETOR_AVX512))) inline __m512i Quotients(__m512i n, __m512i d) {
-  return _mm512_inserti64x4(
-      _mm512_castsi256_si512(Quotients(_mm512_castsi512_si256(n), _mm512_castsi512_si256(d))),
-      Quotients(_mm512_extracti64x4_epi64(n, 1), _mm512_extracti64x4_epi64(d, 1)), 1);
+  return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(d)));
 }
 
 // A walk's rows sixteen at a time, a row in each 32-bit lane, as PaintRows paints them; a row
