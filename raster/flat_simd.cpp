@@ -205,7 +205,8 @@ __attribute__((target("avx2"), flatten)) void DrawFlatTriangleAvx2(int x1, int y
 // The ends of sixteen rows from row e.y + k on, one row a lane, as the single steps would leave
 // them: each edge's multiple of its step wraps around 32 bits as the sum of as many steps does,
 // and b takes as many s12 as rows from e.y lie above corner 2. first is clamped to 0..320 where
-// clip is set, and count to 0 or more.
+// clip is set, and count to 0 or more; masks gets each row's store mask where count is at most
+// 64. Returns whether a row has more than 64 pixels.
 template <typename Clip>
 __attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline bool Spans16(
     const Edges& e, int k, Clip clip, std::int32_t* first, std::int32_t* count,
