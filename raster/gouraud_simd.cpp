@@ -141,7 +141,7 @@ struct Avx2Span {
 
 // The integer parts of thirty-two 8.8 values as 32 bytes.
 __attribute__((target(FACETOR_AVX512))) inline __m256i Bytes32(__m512i values) {
-  return _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_srli_epi16(values, 8));
+  return _mm512_cvtepi16_epi8(_mm512_srli_epi16(values, 8));
 }
 
 // The span stored 32 pixels at a time by AVX-512, its last block by one masked store, which
