@@ -17,6 +17,12 @@
 
 #if FACETOR_EXACT_DOUBLE
 
+// How close to a half-integer a double sum of the rotation, or a double quotient of the
+// projection, may lie before the bounds below no longer decide its rounding: the one-value paths
+// and the lanes of transform_lanes.cpp test the same distances.
+inline constexpr double RotationNearTie = 0x1p-30;
+inline constexpr double QuotientNearTie = 0x1p-20;
+
 // Round(((q + x m1) + y m2) + z m3) of the rotation, where q, x, y, z are 16-bit integers and
 // m1, m2, m3 coefficients of 40 significant bits (all exact in double) of magnitude at most 2
 // (each is a product of table values or a sum of two such, which are at most 1). Every product
@@ -32,10 +38,9 @@
 // it is the nearest integer by the distance test.
 inline bool RotatedInDouble(double q, double x, double y, double z, double m1, double m2, double m3,
                             std::int32_t& rounded) {
-  constexpr double NearTie = 0x1p-30;
   const double sum = ((q + x * m1) + y * m2) + z * m3;
   const long nearest = std::lrint(sum);
-  if (!(std::fabs(sum - static_cast<double>(nearest)) < 0.5 - NearTie)) return false;
+  if (!(std::fabs(sum - static_cast<double>(nearest)) < 0.5 - RotationNearTie)) return false;
   rounded = static_cast<std::int32_t>(nearest);
   return true;
 }
@@ -48,10 +53,9 @@ inline bool RotatedInDouble(double q, double x, double y, double z, double m1, d
 // false for ties (the double quotient within 2^-20 of a half-integer is only ever one), which
 // the caller rounds in Extended, to the even neighbour.
 inline bool QuotientInDouble(std::int32_t n, std::int32_t d, std::int32_t& rounded) {
-  constexpr double NearTie = 0x1p-20;
   const double quotient = static_cast<double>(n) / static_cast<double>(d);
   const long nearest = std::lrint(quotient);
-  if (!(std::fabs(quotient - static_cast<double>(nearest)) < 0.5 - NearTie)) return false;
+  if (!(std::fabs(quotient - static_cast<double>(nearest)) < 0.5 - QuotientNearTie)) return false;
   rounded = static_cast<std::int32_t>(nearest);
   return true;
 }

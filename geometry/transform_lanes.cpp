@@ -157,7 +157,6 @@ struct FourDoubles {
 template <bool Positioned, typename Load, typename Store>
 [[gnu::target("avx2")]] inline int Rotate(const FastRotation& m, const Vec3i& q, int count,
                                           const Load& load, const Store& store) {
-  constexpr double NearTie = 0x1p-30;  // RotatedInDouble's distance
   const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12),
                 m13 = _mm256_set1_pd(m.m13), m21 = _mm256_set1_pd(m.m21),
                 m22 = _mm256_set1_pd(m.m22), m23 = _mm256_set1_pd(m.m23),
@@ -179,7 +178,7 @@ template <bool Positioned, typename Load, typename Store>
         _mm256_max_pd(_mm256_max_pd(Distance(sx, rx), Distance(sy, ry)), Distance(sz, rz));
     const __m128i x = _mm256_cvtpd_epi32(rx), y = _mm256_cvtpd_epi32(ry),
                   z = _mm256_cvtpd_epi32(rz);
-    if (!Decided(distance, NearTie) || !Fit16(x, y, z)) break;
+    if (!Decided(distance, RotationNearTie) || !Fit16(x, y, z)) break;
     store(done, x, y, z);
   }
   return done;
@@ -203,7 +202,6 @@ template <bool Positioned, typename Load, typename Store>
 
 [[gnu::target("avx2")]] int Avx2Project(const Vec3i* rotated, ScreenPoint* screen, int eyeZ,
                                         int count) {
-  constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
   const __m256d scale = _mm256_set1_pd(FocalLength);
   const __m128i eye = _mm_set1_epi32(eyeZ);
   int done = 0;
@@ -221,7 +219,7 @@ template <bool Positioned, typename Load, typename Store>
     // nor converted into 16 bits.
     const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(rx), _mm_set1_epi32(ScreenCentreX));
     const __m128i y = _mm_add_epi32(_mm256_cvtpd_epi32(ry), _mm_set1_epi32(ScreenCentreY));
-    if (!Decided(_mm256_max_pd(Distance(qx, rx), Distance(qy, ry)), NearTie) ||
+    if (!Decided(_mm256_max_pd(Distance(qx, rx), Distance(qy, ry)), QuotientNearTie) ||
         !Fit16(divisor, x, y))
       break;
     const __m128i xy = _mm_packs_epi32(x, y);
@@ -275,7 +273,6 @@ inline Ints2 IntsOf2(__m128i v) {
 template <bool Positioned, typename From, typename Into>
 inline int Rotate2(const FastRotation& m, const Vec3i& q, int count, const From& from,
                    const Into& into) {
-  constexpr double NearTie = 0x1p-30;  // RotatedInDouble's distance
   const __m128d m11 = _mm_set1_pd(m.m11), m12 = _mm_set1_pd(m.m12), m13 = _mm_set1_pd(m.m13),
                 m21 = _mm_set1_pd(m.m21), m22 = _mm_set1_pd(m.m22), m23 = _mm_set1_pd(m.m23),
                 m31 = _mm_set1_pd(m.m31), m32 = _mm_set1_pd(m.m32), m33 = _mm_set1_pd(m.m33);
@@ -297,7 +294,7 @@ inline int Rotate2(const FastRotation& m, const Vec3i& q, int count, const From&
     const __m128d distance =
         _mm_max_pd(_mm_max_pd(Distance2(sx, rx), Distance2(sy, ry)), Distance2(sz, rz));
     const __m128i ix = _mm_cvtpd_epi32(rx), iy = _mm_cvtpd_epi32(ry), iz = _mm_cvtpd_epi32(rz);
-    if (!Decided2(distance, NearTie) || !Fit16x2(ix, iy, iz)) break;
+    if (!Decided2(distance, RotationNearTie) || !Fit16x2(ix, iy, iz)) break;
     const Ints2 lx = IntsOf2(ix), ly = IntsOf2(iy), lz = IntsOf2(iz);
     for (int k = 0; k < 2; ++k)
       into(done + k) = {static_cast<std::int16_t>(lx.lane[k]),
@@ -320,7 +317,6 @@ int Sse2RotateNormals(const FastRotation& m, Face* faces, int count) {
 }
 
 int Sse2Project(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int count) {
-  constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
   const __m128d scale = _mm_set1_pd(FocalLength);
   int done = 0;
   for (; done + 2 <= count; done += 2) {
@@ -333,7 +329,7 @@ int Sse2Project(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int count) 
     const __m128d rx = Integral2(qx), ry = Integral2(qy);
     const __m128i x = _mm_add_epi32(_mm_cvtpd_epi32(rx), _mm_set1_epi32(ScreenCentreX));
     const __m128i y = _mm_add_epi32(_mm_cvtpd_epi32(ry), _mm_set1_epi32(ScreenCentreY));
-    if (!Decided2(_mm_max_pd(Distance2(qx, rx), Distance2(qy, ry)), NearTie) ||
+    if (!Decided2(_mm_max_pd(Distance2(qx, rx), Distance2(qy, ry)), QuotientNearTie) ||
         !Fit16x2(_mm_setr_epi32(d0, d1, 0, 0), x, y))
       break;
     const Ints2 lx = IntsOf2(x), ly = IntsOf2(y);
@@ -480,7 +476,6 @@ template <bool Positioned>
 template <bool Positioned, typename Load, typename Store>
 [[gnu::target(FACETOR_AVX512)]] inline int Rotate8(const FastRotation& m, const Vec3i& q, int count,
                                                    const Load& load, const Store& store) {
-  constexpr double NearTie = 0x1p-30;  // RotatedInDouble's distance
   const __m512d m11 = _mm512_set1_pd(m.m11), m12 = _mm512_set1_pd(m.m12),
                 m13 = _mm512_set1_pd(m.m13), m21 = _mm512_set1_pd(m.m21),
                 m22 = _mm512_set1_pd(m.m22), m23 = _mm512_set1_pd(m.m23),
@@ -500,7 +495,7 @@ template <bool Positioned, typename Load, typename Store>
         _mm512_max_pd(_mm512_max_pd(Distance8(sx, rx), Distance8(sy, ry)), Distance8(sz, rz));
     const __m256i ix = _mm512_cvtpd_epi32(rx), iy = _mm512_cvtpd_epi32(ry),
                   iz = _mm512_cvtpd_epi32(rz);
-    if (!Decided8(distance, NearTie) || !Fit16x8(ix, iy, iz)) break;
+    if (!Decided8(distance, RotationNearTie) || !Fit16x8(ix, iy, iz)) break;
     store(done, ix, iy, iz);
   }
   return done;
@@ -526,7 +521,6 @@ template <bool Positioned, typename Load, typename Store>
 
 [[gnu::target(FACETOR_AVX512)]] int Avx512Project(const Vec3i* rotated, ScreenPoint* screen,
                                                   int eyeZ, int count) {
-  constexpr double NearTie = 0x1p-20;  // QuotientInDouble's distance
   const __m512d scale = _mm512_set1_pd(FocalLength);
   const __m256i eye = _mm256_set1_epi32(eyeZ);
   int done = 0;
@@ -541,7 +535,7 @@ template <bool Positioned, typename Load, typename Store>
     const __m512d rx = Integral8(qx), ry = Integral8(qy);
     const __m256i x = _mm256_add_epi32(_mm512_cvtpd_epi32(rx), _mm256_set1_epi32(ScreenCentreX));
     const __m256i y = _mm256_add_epi32(_mm512_cvtpd_epi32(ry), _mm256_set1_epi32(ScreenCentreY));
-    if (!Decided8(_mm512_max_pd(Distance8(qx, rx), Distance8(qy, ry)), NearTie) ||
+    if (!Decided8(_mm512_max_pd(Distance8(qx, rx), Distance8(qy, ry)), QuotientNearTie) ||
         !Fit16x8(divisor, x, y))
       break;
     const __m256i xy = _mm512_cvtepi32_epi16(_mm512_inserti64x4(_mm512_castsi256_si512(x), y, 1));
