@@ -196,7 +196,7 @@ struct Rounding {
   bool inDouble;
   DoubleLanes lanes;
 };
-constexpr Rounding Extended{false, DoubleLanes::One};
+constexpr Rounding ExtendedAlone{false, DoubleLanes::One};
 
 // What a pass over a copy of the object wrote, and how it ended.
 struct Pass {
@@ -219,7 +219,7 @@ Pass PassOf(const Object3D& source, Rounding rounding) {
 
 // Every rounding of the pass writes the same bytes as Extended alone and stops where it stops.
 void ExpectSamePasses(const Object3D& object, const std::string& what) {
-  const Pass reference = PassOf(object, Extended);
+  const Pass reference = PassOf(object, ExtendedAlone);
   for (DoubleLanes lanes :
        {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::Two, DoubleLanes::One}) {
     const Pass pass = PassOf(object, {true, lanes});
