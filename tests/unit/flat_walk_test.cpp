@@ -190,10 +190,6 @@ TEST_F(FlatWalkTest, RandomTrianglesPaintTheReferenceBytes) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The fast walks' edge steps: every quotient of a 16.16 column difference by a short row count,
 // and the largest numerators, against the machine's truncating division.
 TEST(ShortDivideTest, GivesTheTruncatingQuotient) {
