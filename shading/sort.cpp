@@ -1,7 +1,5 @@
 #include "shading/sort.h"
 
-#include <bit>
-
 #include "runtime/checked.h"
 
 #if defined(__x86_64__)
@@ -198,7 +196,7 @@ inline void Meet(int lastLeft, int lastRight, int nextLeft, int nextRight, int& 
   j = ((nextRight - same) & between) | ((outside - 1) & ~between);
 }
 
-// Exchanges entries nextLeft and nextRight.
+// Exchanges entries left and right.
 inline void Exchange(DrawEntry* list, int left, int right) {
   const DrawEntry swap = list[left];
   list[left] = list[right];
