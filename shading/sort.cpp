@@ -1,5 +1,7 @@
 #include "shading/sort.h"
 
+#include <cstddef>
+
 #include "runtime/checked.h"
 
 #if defined(__x86_64__)
@@ -112,6 +114,9 @@ struct Masks {
 };
 
 #if defined(__x86_64__)
+// The loads below take four entries to sixteen bytes, the key in the high half of each.
+static_assert(sizeof(DrawEntry) == 4 && offsetof(DrawEntry, depth) == 2);
+
 // The keys of the eight entries from list on, each entry one 32-bit lane with its key in the
 // high half.
 inline __m128i KeysOfEight(const DrawEntry* list) {
