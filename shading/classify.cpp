@@ -139,7 +139,8 @@ enum class ShapeChecks {
 // The checks the object's first points need. They lie in a screen box of width w and height h:
 // every difference of coordinates lies within w or h, each product of two within w * h, and so
 // does t, twice the area of a triangle inside the box, which is at most the box's. Three z
-// values add up within three times the least and the largest z.
+// values add up within three times the least and the largest z, and two within twice, which
+// lies between that and 0.
 ShapeChecks ChecksFor(const Object3D& object, int points) {
   std::int32_t x0 = INT16_MAX, x1 = INT16_MIN, y0 = INT16_MAX, y1 = INT16_MIN;
   std::int32_t z0 = INT16_MAX, z1 = INT16_MIN;
@@ -154,8 +155,7 @@ ShapeChecks ChecksFor(const Object3D& object, int points) {
     z1 = z > z1 ? z : z1;
   }
   const std::int64_t w = x1 - x0, h = y1 - y0;
-  if (w > INT16_MAX || h > INT16_MAX || 3 * z1 > INT16_MAX || 3 * z0 < INT16_MIN ||
-      2 * z1 > INT16_MAX || 2 * z0 < INT16_MIN)
+  if (w > INT16_MAX || h > INT16_MAX || 3 * z1 > INT16_MAX || 3 * z0 < INT16_MIN)
     return ShapeChecks::All;
   return w * h <= INT16_MAX ? ShapeChecks::None : ShapeChecks::Products;
 }
