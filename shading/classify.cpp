@@ -265,7 +265,9 @@ void ClassifyLit(Object3D& object, const Vec3i& light) {
   const int count = object.pointCount;
   const int points = count < 0 ? 0 : count < MaxPoints ? count : MaxPoints;
 #if FACETOR_VERTEX_NORMALS
-  // Each vertex is shaded once up front; a visible face then marks its vertices.
+  // Each vertex is shaded once up front; a visible face then marks its vertices. A level
+  // beyond 16 bits stops only if a visible face names its vertex: rare enough that the whole
+  // object goes the checked way, which finds whether one does.
   std::uint32_t offsets = 0;
   for (int v = 1; v <= points; ++v)
     vertexLevel[v] = LitLevel<AlongZ>(object.rotatedVertexNormals.items[v - 1], light, offsets);
