@@ -8,9 +8,7 @@
 #include "geometry/angles.h"
 #include "geometry/render.h"
 #include "geometry/transform.h"
-#include "raster/flat_fill.h"
-#include "raster/gouraud_fill.h"
-#include "runtime/checked.h"
+#include "raster/draw.h"
 #include "shading/classify.h"
 #include "shading/sort.h"
 
@@ -50,27 +48,6 @@ void RenderGouraud(benchmark::State& state) {
   RenderPass(state, true);
 }
 
-// The paint loop of the draw passes, without their sort: the fills' share of the pass.
-void PaintSorted(Object3D& object, bool gouraud, Frame& frame) {
-  for (int i = visibleCount; i >= 1; --i) {
-    const Face& face = object.faces[object.drawList[i].face];
-    if (face.hidden != 0) continue;
-    if (gouraud) {
-      std::int16_t c[3];
-      for (int k = 1; k <= 3; ++k)
-        c[k - 1] =
-            static_cast<std::uint8_t>(CheckRange(object.vertexShades[face.vertex[k]], 0, 255));
-      DrawGouraudTriangle(face.corners[1].x, face.corners[1].y, c[0], face.corners[2].x,
-                          face.corners[2].y, c[1], face.corners[3].x, face.corners[3].y, c[2],
-                          frame);
-    } else {
-      const auto colour = static_cast<std::uint8_t>(CheckRange(face.shade, 0, 255));
-      DrawFlatTriangle(face.corners[1].x, face.corners[1].y, face.corners[2].x, face.corners[2].y,
-                       face.corners[3].x, face.corners[3].y, colour, frame);
-    }
-  }
-}
-
 // The same pass step by step, each step timed on its own: nanoseconds per frame in each stage.
 void Stages(benchmark::State& state, bool gouraud) {
   using Clock = std::chrono::steady_clock;
@@ -92,7 +69,10 @@ void Stages(benchmark::State& state, bool gouraud) {
     const auto t3 = Clock::now();
     SortDrawList(1, visibleCount, object.drawList);
     const auto t4 = Clock::now();
-    PaintSorted(object, gouraud, *backBuffer);
+    if (gouraud)
+      PaintDrawListGouraud(object, *backBuffer);
+    else
+      PaintDrawListFlat(object, *backBuffer);
     benchmark::ClobberMemory();
     const auto t5 = Clock::now();
     spent[0] += t1 - t0;

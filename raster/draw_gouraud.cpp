@@ -9,6 +9,11 @@
 // Sorts the draw list and paints its faces farthest first, shades blended between vertices.
 void DrawObjectGouraud(Object3D& object, Frame& frame) {
   SortDrawList(1, visibleCount, object.drawList);
+  PaintDrawListGouraud(object, frame);
+}
+
+// Paints the sorted draw list's faces farthest first, shades blended between vertices.
+void PaintDrawListGouraud(const Object3D& object, Frame& frame) {
   for (int i = visibleCount; i >= 1; --i) {
     const Face& face = object.faces[object.drawList[i].face];
     if (face.hidden != 0) continue;
