@@ -8,48 +8,13 @@
 #include "fuzz/fill_check.h"
 #include "fuzz/support.h"
 #include "object/object.h"
-#include "shading/classify.h"
 #include "shading/light.h"
+#include "tests/support/classify_runs.h"
 
 namespace {
 
 constexpr int MaxFuzzPoints = 48;
 constexpr int MaxFuzzFaces = 64;
-
-// Everything a call writes, for comparing two runs.
-struct Written {
-  ProgramStop stop;
-  std::int16_t visible;
-  std::unique_ptr<Object3D> object;
-};
-
-// ClassifyFaces on a copy of the object, the unchecked way or the checked one.
-Written Classify(const Object3D& source, bool unchecked) {
-  Written w{{}, 0, std::make_unique<Object3D>(source)};
-  classifyUnchecked = unchecked;
-  w.stop = StopOf([&] { ClassifyFaces(*w.object); });
-  classifyUnchecked = true;
-  w.visible = visibleCount;
-  return w;
-}
-
-// Whether two runs left the same values everywhere a call may write, and where it may not.
-bool SameValues(const Object3D& a, const Object3D& b) {
-  for (int f = 1; f <= MaxFaces; ++f) {
-    const Face& x = a.faces[f];
-    const Face& y = b.faces[f];
-    for (int k = 1; k <= 3; ++k)
-      if (x.corners[k].x != y.corners[k].x || x.corners[k].y != y.corners[k].y) return false;
-    if (x.depth != y.depth || x.shade != y.shade || x.hidden != y.hidden) return false;
-    if (a.drawList[f].face != b.drawList[f].face || a.drawList[f].depth != b.drawList[f].depth)
-      return false;
-  }
-#if FACETOR_VERTEX_NORMALS
-  for (int v = 1; v <= MaxPoints; ++v)
-    if (a.vertexShades[v] != b.vertexShades[v]) return false;
-#endif
-  return true;
-}
 
 }  // namespace
 
@@ -101,13 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   object->pointCount = static_cast<std::int16_t>(points);
   object->faceCount = static_cast<std::int16_t>(faces);
 
-  const Written fast = Classify(*object, true);
-  const Written plain = Classify(*object, false);
-  if (fast.stop.code != plain.stop.code || fast.stop.line != plain.stop.line)
-    Finding("the unchecked way stops otherwise: '" + fast.stop.line + "' against '" +
-            plain.stop.line + "'");
-  if (fast.visible != plain.visible) Finding("the unchecked way counts other visible faces");
-  if (!SameValues(*fast.object, *plain.object))
-    Finding("the unchecked way writes other values than the checked one");
+  if (const std::string where = Parting(ClassifyCopy(*object, true), ClassifyCopy(*object, false));
+      !where.empty())
+    Finding("the unchecked way parts from the checked one: " + where);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "shading/classify.h"
 #include "shading/light.h"
 #include "shading/vertex_normals.h"
+#include "tests/support/classify_runs.h"
 #include "tests/support/cube.h"
 
 namespace {
@@ -251,50 +252,10 @@ class ClassifyPathsTest : public ClassifyTest {
     lightUnit = light_;
   }
 
-  // Runs ClassifyFaces on a copy of the object, the unchecked way or the checked one.
-  struct Run {
-    ProgramStop stop;
-    std::int16_t visible;
-    std::unique_ptr<Object3D> object;
-  };
-  static Run Classify(const Object3D& source, bool unchecked) {
-    Run run{{}, 0, std::make_unique<Object3D>(source)};
-    classifyUnchecked = unchecked;
-    visibleCount = 99;
-    run.stop = StopOf([&] { ClassifyFaces(*run.object); });
-    classifyUnchecked = true;
-    run.visible = visibleCount;
-    return run;
-  }
-
-  // The first place where the two ways part, empty where they agree everywhere, in the whole
-  // record: what a call must leave alone included.
-  static std::string Parting(const Run& fast, const Run& plain) {
-    if (fast.stop.code != plain.stop.code || fast.stop.line != plain.stop.line)
-      return "stop '" + fast.stop.line + "' against '" + plain.stop.line + "'";
-    if (fast.visible != plain.visible) return "visibleCount";
-    const Object3D& a = *fast.object;
-    const Object3D& b = *plain.object;
-    for (int f = 1; f <= MaxFaces; ++f) {
-      const Face& x = a.faces[f];
-      const Face& y = b.faces[f];
-      for (int k = 1; k <= 3; ++k)
-        if (x.corners[k].x != y.corners[k].x || x.corners[k].y != y.corners[k].y)
-          return "corners of face " + std::to_string(f);
-      if (x.depth != y.depth || x.shade != y.shade || x.hidden != y.hidden)
-        return "face " + std::to_string(f);
-      if (a.drawList[f].face != b.drawList[f].face || a.drawList[f].depth != b.drawList[f].depth)
-        return "draw-list entry " + std::to_string(f);
-    }
-    for (int v = 1; v <= MaxPoints; ++v)
-      if (a.vertexShades[v] != b.vertexShades[v]) return "shade of vertex " + std::to_string(v);
-    return "";
-  }
-
   // Both ways on the object: they must agree; gives back the checked way's stop.
   ProgramStop Compare(const Object3D& source, const std::string& what) {
-    const Run plain = Classify(source, false);
-    EXPECT_EQ(Parting(Classify(source, true), plain), "") << what;
+    const ClassifyRun plain = ClassifyCopy(source, false);
+    EXPECT_EQ(Parting(ClassifyCopy(source, true), plain), "") << what;
     return plain.stop;
   }
 
