@@ -1,5 +1,6 @@
-// The rotation and projection stages on their own, and the Gouraud pass with the span the fill
-// used before the SIMD spans (the unrolled sequence), beside RenderGouraud of pass_bench.cpp.
+// The rotation, projection and classification stages on their own, and the Gouraud pass with the
+// span the fill used before the SIMD spans (the unrolled sequence), beside RenderGouraud of
+// pass_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include "bench/support.h"
