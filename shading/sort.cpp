@@ -15,8 +15,9 @@
 // give every exchange of a partition without a branch on each key, and the last pair, where
 // the two scans meet, gives the bounds of the two parts. The parts are disjoint, so the order in
 // which they are sorted changes nothing: a small stack of pending ranges replaces the recursion.
-// Ranges of two to four entries take their order from tables that the recursive sort itself
+// Ranges of three and four entries take their order from tables that the recursive sort itself
 // fills in at compile time: it only compares keys, so the comparisons decide its whole result.
+// Two entries take it from their one comparison.
 
 namespace {
 
