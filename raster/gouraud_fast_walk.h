@@ -24,10 +24,12 @@ inline constexpr std::array<std::uint64_t, ReciprocalLimit> reciprocals = [] {
   return r;
 }();
 
-// The magnitude of n, |n| <= 32768, and n's sign as a mask (all ones when negative).
+// n's sign as a mask: all ones when n is negative, else 0.
 inline std::uint32_t SignMask(std::int32_t n) {
   return n < 0 ? ~std::uint32_t{0} : 0;
 }
+
+// The magnitude of n, |n| <= 32768, given its sign mask.
 inline std::uint64_t Magnitude(std::int32_t n, std::uint32_t sign) {
   return (static_cast<std::uint32_t>(n) ^ sign) - sign;
 }
