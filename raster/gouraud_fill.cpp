@@ -72,6 +72,8 @@ GouraudSpan gouraudSpan = FastestSpan();
 
 #if FACETOR_GOURAUD_SIMD
 namespace {
+// What the processor has, read once at start-up: a way set that it lacks falls back to SSE2, and
+// choosing the way for a triangle tests a flag, not the processor.
 const bool hasAvx2 = ProcessorHasAvx2();
 const bool hasAvx512 = ProcessorHasAvx512();
 }  // namespace
