@@ -6,13 +6,12 @@
 
 #if FACETOR_TRANSFORM_LANES
 
-#include <immintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "facts/facts.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -342,13 +341,6 @@ int Sse2Project(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int count) 
 
 // Eight lanes by AVX-512: the same steps, the 16-bit words of eight vectors moved in and out of
 // their places by one permutation each, and the loads and stores masked to the 24 words.
-#define FACETOR_AVX512 "avx512f,avx512bw,avx512vl"
-// GCC's AVX-512 intrinsics pass an undefined register as the source of lanes they do not keep,
-// and then warn that it may be used uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 // The x, y and z of eight vectors, each as eight 32-bit lanes.
 struct Eight {
@@ -546,10 +538,6 @@ template <bool Positioned, typename Load, typename Store>
   return done;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 }  // namespace
 
 int RotateInLanes(DoubleLanes lanes, const FastRotation& m, const Vec3i& q, const Vec3i* from,
@@ -597,12 +585,8 @@ int ProjectInLanes(DoubleLanes lanes, const Vec3i* rotated, ScreenPoint* screen,
 
 DoubleLanes WidestDoubleLanes() {
 #if FACETOR_TRANSFORM_LANES
-  // The features are read by a constructor, which may not have run yet for another one.
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl"))
-    return DoubleLanes::Eight;
-  if (__builtin_cpu_supports("avx2")) return DoubleLanes::Four;
+  if (ProcessorHasAvx512()) return DoubleLanes::Eight;
+  if (ProcessorHasAvx2()) return DoubleLanes::Four;
   return DoubleLanes::Two;
 #else
   return DoubleLanes::One;

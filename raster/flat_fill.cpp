@@ -2,6 +2,7 @@
 
 #include "raster/flat_simd.h"
 #include "raster/wrap.h"
+#include "runtime/processor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,12 +151,9 @@ bool HasFlatWalk(FlatWalk walk) {
     case FlatWalk::Sse2:
       return true;
     case FlatWalk::Avx2:
-      // The features are read by a constructor, which may not have run yet for another one.
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
+      return ProcessorHasAvx2();
     case FlatWalk::Avx512:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+      return ProcessorHasAvx512();
 #endif
     default:
       return false;

@@ -11,21 +11,12 @@
 
 #if FACETOR_FLAT_SIMD
 
-// GCC 12 takes the undefined vectors inside some AVX-512 intrinsics for uninitialised values.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 #include <algorithm>
 #include <type_traits>
 
 #include "raster/short_divide.h"
 #include "raster/wrap.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -208,9 +199,11 @@ __attribute__((target("avx2"), flatten)) void DrawFlatTriangleAvx2(int x1, int y
 // clip is set, and count to 0 or more; masks gets each row's store mask where count is at most
 // 64. Returns whether a row has more than 64 pixels.
 template <typename Clip>
-__attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline bool Spans16(
-    const Edges& e, int k, Clip clip, std::int32_t* first, std::int32_t* count,
-    std::uint64_t* masks) {
+__attribute__((target(FACETOR_AVX512), always_inline)) inline bool Spans16(const Edges& e, int k,
+                                                                           Clip clip,
+                                                                           std::int32_t* first,
+                                                                           std::int32_t* count,
+                                                                           std::uint64_t* masks) {
   const __m512i rows =
       _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                        _mm512_set1_epi32(k));
@@ -252,11 +245,12 @@ __attribute__((target("avx2,avx512f,avx512bw,bmi2"), always_inline)) inline bool
 
 // The walk with each span of up to 64 pixels stored by one masked AVX-512 store, which neither
 // reads nor writes the bytes its mask leaves out; a longer span in 64-byte stores.
-__attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) void DrawFlatTriangleAvx512(
-    int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t colour, Frame& frame) {
+__attribute__((target(FACETOR_AVX512), flatten)) void DrawFlatTriangleAvx512(int x1, int y1, int x2,
+                                                                             int y2, int x3, int y3,
+                                                                             std::uint8_t colour,
+                                                                             Frame& frame) {
   const __m512i fill = _mm512_set1_epi8(static_cast<char>(colour));
-  const auto paint = [&](std::uint8_t * p, int count)
-      __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
+  const auto paint = [&](std::uint8_t * p, int count) __attribute__((target(FACETOR_AVX512))) {
     if (count > 64) {
       std::uint8_t* const lastBlock = p + count - 64;
       for (; p < lastBlock; p += 64) _mm512_storeu_si512(p, fill);
@@ -265,8 +259,7 @@ __attribute__((target("avx2,avx512f,avx512bw,bmi2"), flatten)) void DrawFlatTria
     _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count)), fill);
   };
   // The rows' spans are found sixteen at a time, then stored.
-  const auto rows = [&](const Edges& e, auto clip)
-      __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) {
+  const auto rows = [&](const Edges& e, auto clip) __attribute__((target(FACETOR_AVX512))) {
     alignas(64) std::int32_t first[16], count[16];
     alignas(64) std::uint64_t masks[16];
     std::uint8_t* row = e.row;

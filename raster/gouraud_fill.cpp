@@ -2,6 +2,7 @@
 
 #include "raster/gouraud_simd.h"
 #include "raster/gouraud_walk.h"
+#include "runtime/processor.h"
 
 Array<std::uint16_t, 0, 319> spanTable;
 

@@ -8,19 +8,10 @@
 
 #if FACETOR_GOURAUD_SIMD
 
-// GCC 12 takes the undefined vectors inside some AVX-512 intrinsics for uninitialised values.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 #include <cstring>
 
 #include "raster/gouraud_fast_walk.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -136,8 +127,6 @@ struct Avx2Span {
                         Bytes32(last, _mm256_add_epi16(last, step16)));
   }
 };
-
-#define FACETOR_AVX512 "avx512f,avx512bw,avx512vl,bmi2"
 
 // The integer parts of thirty-two 8.8 values as 32 bytes.
 __attribute__((target(FACETOR_AVX512))) inline __m256i Bytes32(__m512i values) {
@@ -262,20 +251,6 @@ __attribute__((target(FACETOR_AVX512), flatten)) void DrawGouraudTriangleAvx512(
     std::int16_t c2, std::int16_t x3, std::int16_t y3, std::int16_t c3, Frame& frame) {
   gouraud::Walk t;
   if (gouraud::SetUpWalk({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, t)) PaintRowsAvx512(t, frame);
-}
-
-// Whether the processor running the program has AVX2.
-bool ProcessorHasAvx2() {
-  // The features are read by a constructor, which may not have run yet for another one.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-// Whether the processor running the program has the AVX-512 parts the span uses, and BMI2.
-bool ProcessorHasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
 }
 
 #endif

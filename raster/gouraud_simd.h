@@ -28,12 +28,6 @@ void DrawGouraudTriangleAvx512(std::int16_t x1, std::int16_t y1, std::int16_t c1
                                std::int16_t y2, std::int16_t c2, std::int16_t x3, std::int16_t y3,
                                std::int16_t c3, Frame& frame);
 
-// Whether the processor running the program has AVX2.
-bool ProcessorHasAvx2();
-
-// Whether the processor running the program has AVX-512 (F, BW, VL) and BMI2.
-bool ProcessorHasAvx512();
-
 #else
 #define FACETOR_GOURAUD_SIMD 0
 #endif
