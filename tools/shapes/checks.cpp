@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -109,6 +110,27 @@ double Stretch(const Placement& at, double radius) {
     worst = std::max(worst, FocalLength / d * std::sqrt(1 + rho * rho / (d * d)));
   }
   return worst;
+}
+
+// Whether a file is one of the gallery's, which the viewers show, rather than one of the demo's.
+bool InGallery(const ObjectData& data) {
+  return std::none_of(std::begin(DemoObjects), std::end(DemoObjects),
+                      [&](const ShownObject& shown) { return data.file == shown.file; });
+}
+
+// Whether every point within reach of the viewers' object centre, turned any way, projects off
+// the frame's outer rows and columns. Seen from the eye, such points lie within the cone that
+// touches the ball, so no projected coordinate lies farther from the screen centre than
+// FocalLength * reach / sqrt(EyeDistance^2 - reach^2) before it is rounded; the fills paint no
+// row or column beyond their corners'.
+bool StaysInFrame(double reach) {
+  const double d2 = double{EyeDistance} * EyeDistance - reach * reach;
+  if (d2 <= 0) return false;
+  const double offset = FocalLength * reach / std::sqrt(d2);
+  // Rounded, the offset must leave row 0 and the last row, column 0 and the last column dark.
+  const int rows = std::min(ScreenCentreY - 1, platform::FrameHeight - 2 - ScreenCentreY);
+  const int columns = std::min(ScreenCentreX - 1, platform::FrameWidth - 2 - ScreenCentreX);
+  return offset < std::min(rows, columns) + 0.5;
 }
 
 // The extreme back-face values found by running the engine's projection at sampled angles.
@@ -234,6 +256,8 @@ void CheckLimits(const ObjectData& data, int sampleStep, Report& report) {
   // Rotated points lie within this distance of the placement: the rotation keeps lengths up
   // to the rounding of its coefficients, and each coordinate is then rounded once.
   const double reach = radius * (1 + 1e-9) + std::sqrt(3.0) / 2;
+  if (InGallery(data) && !StaysInFrame(reach))
+    fail("radius " + std::to_string(radius) + " reaches the frame's border in some rotation");
   for (const Placement& at : placements) {
     double stretch = Stretch(at, reach);
     double nearest = EyeDistance + at.z - reach;

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 namespace shapes {
 namespace {
@@ -13,6 +14,11 @@ namespace {
 const double Phi = std::numbers::phi;
 const double Pi = std::numbers::pi;
 const Vec Origin{0, 0, 0};
+
+// The farthest point of a gallery solid from its centre: the largest whole radius that, with the
+// rounding of the points and of the rotation, keeps every turn the viewers show off the frame's
+// border (the checks prove it for each file).
+constexpr double GalleryRadius = 106;
 
 // Scales a solid about the origin so that its farthest point lies at radius.
 void ScaleTo(Solid& solid, double radius) {
@@ -271,13 +277,16 @@ Solid Gem(double girdle) {
 }  // namespace
 
 std::vector<Solid> AllSolids() {
-  return {Cube(),
-          SmallStellatedDodecahedron(125),
-          Sphere(110, 5),
-          Torus(80, 36, 24, 12),
-          Knot(36, 16, 66, 6),
-          Gem(118),
-          GreatStellatedDodecahedron(120)};
+  // The gallery's solids reach as far as the viewers' frame allows in every rotation; the demo's
+  // two keep the sizes its placements were chosen for.
+  std::vector<Solid> gallery = {Sphere(1, 5), Torus(80, 36, 24, 12), Knot(36, 16, 66, 6), Gem(118),
+                                GreatStellatedDodecahedron(1)};
+  std::vector<Solid> solids = {Cube(), SmallStellatedDodecahedron(125)};
+  for (Solid& solid : gallery) {
+    ScaleTo(solid, GalleryRadius);
+    solids.push_back(std::move(solid));
+  }
+  return solids;
 }
 
 }  // namespace shapes
