@@ -132,7 +132,9 @@ TEST_F(CaptureFaultTest, AFullDiskOrASizeLimitStopsTheRunWithTheFramesBeforeWhol
   EXPECT_EQ(png.exitCode, CaptureFailed);
   EXPECT_EQ(png.err, Stopped(Path("f%d.png"), "3", "No space left on device"));
   for (int n = 1; n <= 2; ++n) {
-    auto picture = ReadPng(Path("f" + std::to_string(n) + ".png"));
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict, GCC bug 105329) about
+    // a literal put in front of a temporary string.
+    auto picture = ReadPng(Path(std::string("f").append(std::to_string(n)).append(".png")));
     ASSERT_TRUE(picture.has_value()) << n;
     EXPECT_TRUE(picture->pixels == reference[n - 1].pixels &&
                 picture->colours == Widened(reference[n - 1].palette));

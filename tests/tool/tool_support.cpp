@@ -126,7 +126,9 @@ std::string Obj(const std::vector<std::array<double, 3>>& points,
             "\n";
   for (const auto& f : faces) {
     text += "f";
-    for (int v : f) text += " " + std::to_string(v);
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict, GCC bug 105329) about
+    // a literal put in front of a temporary string.
+    for (int v : f) text.append(" ").append(std::to_string(v));
     text += "\n";
   }
   return text;

@@ -166,7 +166,9 @@ void PrintFindings(const std::string& path, const Analysis& analysis, bool all) 
     if (!all && listed[finding.kind] >= ListedPerKind) continue;
     ++listed[finding.kind];
     std::string where = path;
-    if (finding.line > 0) where += ":" + std::to_string(finding.line);
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict, GCC bug 105329) about
+    // a literal put in front of a temporary string, as ":" + std::to_string(line) does.
+    if (finding.line > 0) where.append(":").append(std::to_string(finding.line));
     std::printf("%s: %s: %s\n", where.c_str(), SeverityWord(finding.severity),
                 finding.text.c_str());
   }

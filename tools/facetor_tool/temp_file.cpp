@@ -82,8 +82,11 @@ bool TempFile::RenameTo(const std::string& target, std::string& error) {
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
   const fs::path target(path);
   // In the target's own folder, so that the rename stays on one filesystem.
-  TempFile temp(target.parent_path().string().empty() ? "." : target.parent_path().string(),
-                "." + target.filename().string() + ".", ".tmp");
+  // The name is appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict, GCC bug
+  // 105329) about a literal put in front of a temporary string, as "." + name does.
+  const std::string prefix = std::string(".").append(target.filename().string()).append(".");
+  TempFile temp(target.parent_path().string().empty() ? "." : target.parent_path().string(), prefix,
+                ".tmp");
   if (!temp.ok()) {
     error = std::strerror(errno);
     return false;
