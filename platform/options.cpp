@@ -79,8 +79,11 @@ std::variant<Options, std::string> ReadOptions() {
     return *reason;
   if (auto reason = Choose<TerminalDrawing>(
           "FACETOR_TERMINAL",
-          {{"blocks", TerminalDrawing::Blocks}, {"chafa", TerminalDrawing::Chafa}},
-          "a way to draw the terminal (use blocks or chafa)", options.terminal))
+          {{"blocks", TerminalDrawing::Blocks},
+           {"chafa", TerminalDrawing::Chafa},
+           {"sixel", TerminalDrawing::Sixel},
+           {"kitty", TerminalDrawing::Kitty}},
+          "a way to draw the terminal (use blocks, chafa, sixel or kitty)", options.terminal))
     return *reason;
   return options;
 }

@@ -27,8 +27,11 @@ enum class Presenting {
 
 // How the terminal draws its picture.
 enum class TerminalDrawing {
+  Best,    // the best the terminal shows: kitty graphics, else sixels, else half blocks
   Blocks,  // half blocks of our own, only the cells that changed
   Chafa,   // chafa's finer symbols, the whole picture each frame
+  Sixel,   // sixel images of the exact frame
+  Kitty,   // kitty graphics images of the exact frame
 };
 
 struct Options {
@@ -37,8 +40,8 @@ struct Options {
   std::string capture;               // FACETOR_CAPTURE: a .raw, .gif or numbered .png path
   Aspect aspect = Aspect::Monitor;   // FACETOR_ASPECT
   Scaling scaling = Scaling::Sharp;  // FACETOR_SCALE
-  Presenting presenting = Presenting::Best;            // FACETOR_WINDOW
-  TerminalDrawing terminal = TerminalDrawing::Blocks;  // FACETOR_TERMINAL
+  Presenting presenting = Presenting::Best;          // FACETOR_WINDOW
+  TerminalDrawing terminal = TerminalDrawing::Best;  // FACETOR_TERMINAL
 };
 
 // Reads the options from the environment; gives the one-line reason when a setting is bad.

@@ -60,7 +60,8 @@ std::array<TerminalColour, PaletteEntries> TerminalColours(const PaletteBytes& p
 BlockPicture::BlockPicture(ColourMode mode, Aspect aspect)
     : TerminalPicture(aspect), mode_(mode), writer_(mode) {}
 
-void BlockPicture::Place(const PictureRect& place) {
+void BlockPicture::Place(const TerminalSize& size, Aspect aspect) {
+  const PictureRect place = FitOnTerminal(size, aspect);
   placed_ = place;
   // Each cell's halves show the frame pixels under their centres.
   sampleColumns_.resize(place.width);

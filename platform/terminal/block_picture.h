@@ -30,8 +30,8 @@ class BlockPicture final : public TerminalPicture {
 
   using Clock = std::chrono::steady_clock;
 
-  // Picks the frame pixels each cell shows, for a picture at place.
-  void Place(const PictureRect& place) override;
+  // Picks the frame pixels each cell shows, for the picture fitted in the terminal's cells.
+  void Place(const TerminalSize& size, Aspect aspect) override;
 
   ColourMode mode_;
   CellWriter writer_;

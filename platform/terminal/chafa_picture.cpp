@@ -46,9 +46,9 @@ ChafaPicture::ChafaPicture(const TerminalInfo& terminal, Aspect aspect)
 
 ChafaPicture::~ChafaPicture() = default;
 
-void ChafaPicture::Place(const PictureRect& place) {
-  placed_ = place;
-  chafa_->Resize(place.width, place.height);
+void ChafaPicture::Place(const TerminalSize& size, Aspect aspect) {
+  placed_ = FitOnTerminal(size, aspect);
+  chafa_->Resize(placed_.width, placed_.height);
 }
 
 void ChafaPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, int,

@@ -20,7 +20,7 @@ class ChafaPicture final : public TerminalPicture {
   struct Chafa;
 
   // A canvas of the place's cells.
-  void Place(const PictureRect& place) override;
+  void Place(const TerminalSize& size, Aspect aspect) override;
   // Every text draws the whole picture, each row of cells placed by a cursor move, so nothing
   // ever scrolls.
   void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,

@@ -14,9 +14,10 @@ namespace {
 
 // Alternate screen, cursor hidden, the screen erased in black.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;5;16m\x1b[2J\x1b[0m";
-// CAN first: it ends any escape sequence a cut-off frame left open; then the end of a
-// synchronized update the frame may have begun, and the main screen back.
-constexpr char LeaveSequence[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// CAN first: it ends any escape sequence a cut-off frame left open; then, after the picture's
+// own end, the end of a synchronized update the frame may have begun, and the main screen back.
+constexpr char CancelSequence[] = "\x18";
+constexpr char LeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 // Text mode starts on a cleared screen with the cursor at its top left.
 constexpr char ClearSequence[] = "\x1b[H\x1b[2J";
 
@@ -33,10 +34,13 @@ struct Saved {
   struct sigaction previous[std::size(EndingSignals)]{};
   struct sigaction previousStop {};
   struct sigaction previousContinue {};
+  char pictureEnd[TerminalMode::PictureEndSize]{};
+  std::atomic<std::size_t> pictureEndLength = 0;  // set once pictureEnd holds the text
 };
 
 Saved saved;
-static_assert(std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<std::size_t>::is_always_lock_free,
               "the handlers may only touch lock-free atomics");
 
 // Writes all of text, retrying after interruptions; gives up quietly if the terminal is gone.
@@ -64,6 +68,8 @@ void Take() {
 
 // Puts the terminal back as the shell had it: main screen, cursor, settings.
 void GiveBack() {
+  WriteAll(CancelSequence);
+  WriteAll(saved.pictureEnd, saved.pictureEndLength);
   WriteAll(LeaveSequence);
   // TCSANOW, not TCSAFLUSH: the key that ended the program stays typed-ahead for the shell.
   if (saved.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved.settings);
@@ -141,10 +147,18 @@ TerminalMode::~TerminalMode() {
   GiveBack();
   WriteAll(ClearSequence);
   saved.active = 0;
+  saved.pictureEndLength = 0;
   for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
     sigaction(EndingSignals[i], &saved.previous[i], nullptr);
   sigaction(SIGTSTP, &saved.previousStop, nullptr);
   sigaction(SIGCONT, &saved.previousContinue, nullptr);
+}
+
+void TerminalMode::EndPictureWith(std::string_view text) {
+  saved.pictureEndLength = 0;
+  if (text.size() > sizeof saved.pictureEnd) return;
+  text.copy(saved.pictureEnd, text.size());
+  saved.pictureEndLength = text.size();
 }
 
 bool TerminalMode::TakeRedrawRequest() {

@@ -16,6 +16,8 @@ TerminalSize ReadTerminalSize(int fd) {
     const double aspect = (static_cast<double>(window.ws_xpixel) / window.ws_col) /
                           (static_cast<double>(window.ws_ypixel) / window.ws_row);
     size.cellAspect = std::clamp(aspect, 0.2, 2.0);
+    size.cellWidth = window.ws_xpixel / window.ws_col;
+    size.cellHeight = window.ws_ypixel / window.ws_row;
   }
   return size;
 }

@@ -21,6 +21,8 @@ struct TerminalSize {
   int columns = 80;
   int rows = 24;
   double cellAspect = 0.5;
+  int cellWidth = 0;  // one cell in pixels; 0 when the terminal does not tell
+  int cellHeight = 0;
 
   bool operator==(const TerminalSize&) const = default;
 };
@@ -45,7 +47,7 @@ class TerminalPicture {
               std::string& out) {
     if (size_ != size) {
       size_ = size;
-      Place(FitOnTerminal(size, aspect_));
+      Place(size, aspect_);
       out += EraseSequence;
     }
     Draw(frame, palette, size.columns, out);
@@ -55,8 +57,8 @@ class TerminalPicture {
   void ForgetScreen() { size_.reset(); }
 
  private:
-  // Makes ready to draw the picture at place, on a screen just erased.
-  virtual void Place(const PictureRect& place) = 0;
+  // Makes ready to draw the picture of this aspect on a screen of this size just erased.
+  virtual void Place(const TerminalSize& size, Aspect aspect) = 0;
   // Appends the text that draws the frame at the last place, on a terminal this many columns wide.
   virtual void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
                     std::string& out) = 0;

@@ -16,9 +16,8 @@
 #include <thread>
 
 #include "platform/pacer.h"
-#include "platform/terminal/block_picture.h"
-#include "platform/terminal/chafa_picture.h"
-#include "platform/terminal/terminal_info.h"
+#include "platform/terminal/picture_choice.h"
+#include "platform/terminal/terminal_answers.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace platform {
@@ -41,6 +40,15 @@ class TerminalScreen final : public Screen {
         drawing_(drawing),
         output_(output),
         wakeUp_(wakeUp) {
+    // The terminal's answers come before the first frame, with the terminal already taken: they
+    // must neither echo nor be read as keys.
+    const TerminalFacts facts = ReadTerminalFacts();
+    asked_ = ShouldAsk(drawing, facts);
+    if (asked_) AskTerminal(STDIN_FILENO, output_, AnswerTimeout, answers_);
+    if (answers_.Done()) answers_.Settle();
+    answered_ = answers_.Answers();
+    drawing_ = ChooseDrawing(drawing, facts, answered_);
+    mode_.EndPictureWith(PictureEnd(drawing_, answered_));
     // The drawing thread takes no signals: their handlers give the terminal back, which is safe
     // only on the thread that writes to the terminal, the frame loop's.
     sigset_t all, previous;
@@ -58,6 +66,7 @@ class TerminalScreen final : public Screen {
     }
     wake_.notify_one();
     drawer_.join();
+    if (asked_ && !answers_.Done()) ReadAnswersNow(STDIN_FILENO, answers_);  // not for the shell
     if (output_ != STDOUT_FILENO) close(output_);
     close(wakeUp_);
   }
@@ -96,6 +105,12 @@ class TerminalScreen final : public Screen {
   // Input waiting on standard input is a pending key; it is left there for the shell.
   bool KeyPending() override {
     if (!watchInput_) return false;
+    if (asked_ && !answers_.Done()) {
+      // Answers that come late are still taken out of the input, and only the rest is keys.
+      ReadAnswersNow(STDIN_FILENO, answers_);
+      if (answers_.Done()) answers_.Settle();
+    }
+    if (answers_.KeySeen()) return true;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
   }
@@ -106,19 +121,10 @@ class TerminalScreen final : public Screen {
     PaletteBytes palette;
   };
 
-  // The picture the settings ask for, in the colours the terminal has.
-  std::unique_ptr<TerminalPicture> MakePicture() const {
-    const TerminalInfo terminal;
-    if (drawing_ == TerminalDrawing::Chafa)
-      return std::make_unique<ChafaPicture>(terminal, aspect_);
-    return std::make_unique<BlockPicture>(
-        terminal.Truecolour() ? ColourMode::Truecolour : ColourMode::Indexed256, aspect_);
-  }
-
   // The drawing thread: turns the newest frame into text whenever one is waiting and the last
   // text was taken.
   void Draw() {
-    const std::unique_ptr<TerminalPicture> picture = MakePicture();
+    const std::unique_ptr<TerminalPicture> picture = MakePicture(drawing_, aspect_, answered_);
     Picture drawing;
     std::string text;
     for (;;) {
@@ -175,6 +181,9 @@ class TerminalScreen final : public Screen {
   int wakeUp_;
   TerminalMode mode_;
   RetracePacer pacer_;
+  AnswerReader answers_;  // the frame loop's alone, once the drawing thread runs
+  bool asked_ = false;
+  TerminalAnswers answered_;  // what the terminal answered before the first frame
 
   std::mutex mutex_;
   std::condition_variable wake_;

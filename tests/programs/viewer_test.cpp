@@ -111,7 +111,7 @@ TEST(ProgramsTest, BadSettingsAreRefusedBeforeAnythingHappens) {
   for (std::string setting :
        {"FACETOR_DISPLAY=vga", "FACETOR_FRAMES=0", "FACETOR_FRAMES=ten",
         "FACETOR_CAPTURE=/nonexistent/dir/frames.raw", "FACETOR_CAPTURE=frames.bmp",
-        "FACETOR_TERMINAL=sixel", "FACETOR_ASPECT=16:9", "FACETOR_ASPECT=4:3 ",
+        "FACETOR_TERMINAL=regis", "FACETOR_ASPECT=16:9", "FACETOR_ASPECT=4:3 ",
         "FACETOR_SCALE=linear", "FACETOR_WINDOW=gpu", "FACETOR_DISPLAY=vga\nfacetor: fine",
         "FACETOR_CAPTURE=frames\n.bmp", "FACETOR_CAPTURE=/nonexistent/\x1b[2J.raw",
         "FACETOR_CAPTURE=/nonexistent/f%04d\r.png", "FACETOR_FRAMES=1\t",

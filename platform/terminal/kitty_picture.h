@@ -1,0 +1,45 @@
+// The frame as a kitty graphics image: every frame pixel a block of screen pixels, sent as an
+// indexed PNG or as zlib-compressed RGB, whichever is smaller, in place of the image before.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/pixel_fit.h"
+#include "platform/terminal/terminal_picture.h"
+
+namespace platform {
+
+// The image's number: the one picture the program shows.
+inline constexpr int KittyImageId = 4242;
+
+// Deletes the image and frees its data; an ST first ends a command cut off halfway.
+inline constexpr char KittyDeleteSequence[] = "\x1b\\\x1b_Ga=d,d=I,i=4242,q=2\x1b\\";
+
+// The frame enlarged by whole factors across and down: as an indexed PNG of the palette's
+// entries up to the highest one it uses, and as zlib-compressed 8-bit RGB rows.
+std::string EncodeIndexedPng(const FrameBytes& frame, const PaletteBytes& palette, int across,
+                             int down);
+std::string EncodeCompressedRgb(const FrameBytes& frame, const PaletteBytes& palette, int across,
+                                int down);
+
+class KittyPicture final : public TerminalPicture {
+ public:
+  // fallbackCell: the cell size the terminal answered, for when its size does not tell.
+  KittyPicture(Aspect aspect, int fallbackCellWidth, int fallbackCellHeight);
+
+ private:
+  void Place(const TerminalSize& size, Aspect aspect) override;
+  // Sends the frame when it or its palette changed, or after a new place.
+  void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
+            std::string& out) override;
+
+  int fallbackCellWidth_;
+  int fallbackCellHeight_;
+  PixelPlace placed_;
+  bool placedAnew_ = false;
+  FrameBytes shown_{};
+  PaletteBytes palette_{};
+};
+
+}  // namespace platform

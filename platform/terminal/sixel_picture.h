@@ -1,0 +1,67 @@
+// The frame as sixel images: every frame pixel a block of screen pixels, the frame's palette as
+// the colour registers, each band of six pixel rows in run lengths per colour, and only the rows
+// of cells that changed since the last image drawn again.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/pixel_fit.h"
+#include "platform/terminal/terminal_answers.h"
+#include "platform/terminal/terminal_picture.h"
+
+namespace platform {
+
+// How the terminal is set for the images and set back afterwards.
+struct SixelSettings {
+  // The colour registers keep their colours from one image to the next (mode 1070 reset), so
+  // each is written only when its colour changes; else every image writes those it uses.
+  bool registersShared = false;
+  std::string begin;  // makes the registers shared and at least 256
+  std::string end;    // puts back what begin changed
+};
+
+// The settings for a terminal that answered so.
+SixelSettings SixelSettingsFor(const TerminalAnswers& answers);
+
+class SixelPicture final : public TerminalPicture {
+ public:
+  // fallbackCell: the cell size the terminal answered, for when its size does not tell.
+  SixelPicture(Aspect aspect, SixelSettings settings, int fallbackCellWidth,
+               int fallbackCellHeight);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Place(const TerminalSize& size, Aspect aspect) override;
+  // Draws the rows of cells that hold changed frame rows, all of them after a new place, a new
+  // palette and every few seconds.
+  void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
+            std::string& out) override;
+
+  // Appends the image of pixel rows top..bottom (exclusive) of the picture.
+  void AppendImage(const FrameBytes& frame, int top, int bottom, std::string& out);
+  // Appends the definitions of the registers the frame rows first..last use and the terminal
+  // does not have yet.
+  void AppendRegisters(const FrameBytes& frame, int first, int last, std::string& out);
+  // Appends one band: the six pixel rows from top, those below bottom left alone.
+  void AppendBand(const FrameBytes& frame, int top, int bottom, std::string& out);
+
+  SixelSettings settings_;
+  int fallbackCellWidth_;
+  int fallbackCellHeight_;
+  PixelPlace placed_;
+  bool placedAnew_ = false;  // the settings and every row are yet to be written
+  Clock::time_point drawnWhole_;
+  FrameBytes shown_{};
+  PaletteBytes palette_{};
+  bool havePalette_ = false;
+  std::bitset<PaletteEntries> defined_;  // the registers the terminal has in the palette's colour
+  // The sixels of the band being written, by colour and frame column.
+  std::vector<std::array<std::uint8_t, FrameWidth>> sixels_;
+};
+
+}  // namespace platform
