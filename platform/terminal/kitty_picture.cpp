@@ -18,19 +18,14 @@ namespace {
 constexpr std::size_t ChunkSize = 4096;
 
 // Run-length matches only: the enlarged rows repeat byte after byte and row after row (which the
-// Up filter turns into zeros), and finding longer matches would cost many times the time.
+// Up filter turns into zeros), and looking for other matches finds little more.
 constexpr int Strategy = Z_RLE;
-constexpr int Level = 6;
 
-// The frame row enlarged across, one byte (or three, for RGB) a pixel.
-void EnlargeRow(const std::uint8_t* row, int across, const std::uint8_t* colours, int bytes,
-                std::vector<std::uint8_t>& out) {
-  out.resize(static_cast<std::size_t>(FrameWidth) * across * bytes);
+// The frame row enlarged across.
+void EnlargeRow(const std::uint8_t* row, int across, std::vector<std::uint8_t>& out) {
+  out.resize(static_cast<std::size_t>(FrameWidth) * across);
   std::uint8_t* to = out.data();
-  for (int x = 0; x < FrameWidth; ++x) {
-    const std::uint8_t* pixel = bytes == 1 ? &row[x] : &colours[row[x] * 3];
-    for (int i = 0; i < across; ++i) to = std::copy(pixel, pixel + bytes, to);
-  }
+  for (int x = 0; x < FrameWidth; ++x) to = std::fill_n(to, across, row[x]);
 }
 
 // Appends what libpng writes to the string it was given.
@@ -82,42 +77,13 @@ std::string EncodeIndexedPng(const FrameBytes& frame, const PaletteBytes& palett
   png_set_PLTE(png, info, colours.data(), entries);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_strategy(png, Strategy);
-  png_set_compression_level(png, Level);
   png_write_info(png, info);
   for (int y = 0; y < FrameHeight; ++y) {
-    EnlargeRow(frame.data() + y * FrameWidth, across, nullptr, 1, row);
+    EnlargeRow(frame.data() + y * FrameWidth, across, row);
     for (int i = 0; i < down; ++i) png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return encoded;
-}
-
-std::string EncodeCompressedRgb(const FrameBytes& frame, const PaletteBytes& palette, int across,
-                                int down) {
-  std::array<std::uint8_t, PaletteEntries * 3> colours;
-  for (int i = 0; i < PaletteEntries * 3; ++i) colours[i] = Widen(palette[i]);
-  z_stream stream{};
-  if (deflateInit2(&stream, Level, Z_DEFLATED, 15, 8, Strategy) != Z_OK) return {};
-  std::string encoded;
-  std::array<char, 16384> buffer;
-  std::vector<std::uint8_t> row;
-  const int rows = FrameHeight * down;
-  for (int y = 0; y < rows; ++y) {
-    if (y % down == 0)
-      EnlargeRow(frame.data() + y / down * FrameWidth, across, colours.data(), 3, row);
-    stream.next_in = row.data();
-    stream.avail_in = static_cast<uInt>(row.size());
-    const int flush = y + 1 == rows ? Z_FINISH : Z_NO_FLUSH;
-    int result;
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      stream.avail_out = buffer.size();
-      result = deflate(&stream, flush);
-      encoded.append(buffer.data(), buffer.size() - stream.avail_out);
-    } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-  }
-  deflateEnd(&stream);
   return encoded;
 }
 
@@ -138,21 +104,16 @@ void KittyPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, in
   shown_ = frame;
   palette_ = palette;
   const std::string png = EncodeIndexedPng(frame, palette, placed_.across, placed_.down);
-  const std::string rgb = EncodeCompressedRgb(frame, palette, placed_.across, placed_.down);
-  // The same number and placement replace the image shown before, in place.
-  std::string keys = "a=T,q=2,C=1,i=4242,p=1";
-  if (!png.empty() && (rgb.empty() || png.size() <= rgb.size())) {
-    keys += ",f=100";
-  } else {
-    keys +=
-        ",f=24,o=z,s=" + std::to_string(placed_.Width()) + ",v=" + std::to_string(placed_.Height());
-  }
+  if (png.empty()) return;
+  // The same number and placement replace the image shown before, in place; q=2 keeps the
+  // terminal from answering, which would come in as keys.
+  std::string keys = "a=T,f=100,q=2,C=1,i=" + std::to_string(KittyImageId) + ",p=1";
   keys += ",X=" + std::to_string(placed_.offsetX) + ",Y=" + std::to_string(placed_.offsetY);
   if (placed_.shownWidth < placed_.Width() || placed_.shownHeight < placed_.Height())
     keys +=
         ",w=" + std::to_string(placed_.shownWidth) + ",h=" + std::to_string(placed_.shownHeight);
   AppendCursorTo(out, placed_.row, placed_.column);
-  AppendCommands(out, keys, png.size() <= rgb.size() || rgb.empty() ? png : rgb);
+  AppendCommands(out, keys, png);
 }
 
 }  // namespace platform
