@@ -1,7 +1,8 @@
 // The page: runs the demo, or a viewer on an object of the gallery or the user's own object file,
 // each run in a fresh instance of its module; draws the frames the module presents into the
 // canvas, where the last one stays when the run ends, and writes the console lines into the
-// text area beside it, as the return to text mode would.
+// text area beside it, as the return to text mode would. It scales the picture as the window
+// does, records GIFs of what it shows and has its own keys: F11 for fullscreen, F9 to record.
 'use strict';
 
 (() => {
@@ -17,17 +18,30 @@
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
-  const picture = context.createImageData(320, 200);
+  // The frame itself, 320x200, and the frame scaled by the whole factor, from which the canvas
+  // is painted.
+  const frameCanvas = document.createElement('canvas');
+  frameCanvas.width = 320;
+  frameCanvas.height = 200;
+  const frameContext = frameCanvas.getContext('2d');
+  const blockCanvas = document.createElement('canvas');
+  const blockContext = blockCanvas.getContext('2d');
+  const picture = frameContext.createImageData(320, 200);
+  const pictureBox = document.getElementById('picture');
   const consoleArea = document.getElementById('console');
   const statusLine = document.getElementById('status');
   const fileInput = document.getElementById('file');
   const againButton = document.getElementById('again');
   const saveButton = document.getElementById('save');
+  const recordButton = document.getElementById('record');
+  const recordedNote = document.getElementById('recorded');
+  const fullscreenButton = document.getElementById('fullscreen');
   const galleryList = document.getElementById('gallery');
 
   let current = null;  // the run on the page
   let chosenFile = null;  // the object chosen last, from the gallery or the user's: name, bytes
   let lastStart = null;  // how the last run was started, for "Run again"
+  let recording = null;  // the GIF being recorded: its run, its recorder, its first frame
 
   // A 6-bit DAC component widened to 8 bits, as the native screens widen it: 63 gives 255.
   function widen(dac) {
@@ -46,12 +60,61 @@
     }
     const pixels = new Uint32Array(picture.data.buffer);
     for (let i = 0; i < FrameBytes; ++i) pixels[i] = rgba[frame[i]];
-    context.putImageData(picture, 0, 0);
+    frameContext.putImageData(picture, 0, 0);
+    paint();
+  }
+
+  // The frame into the canvas as the window scales it: by the largest whole factor that fits,
+  // each frame pixel a square block, then smoothly (bilinear) to the canvas's size, so that every
+  // row is as tall as the next and the edges stay crisp.
+  function paint() {
+    const width = canvas.width;
+    const height = canvas.height;
+    const factor = Math.max(1, Math.min(Math.floor(width / 320), Math.floor(height / 200)));
+    if (width === 320 * factor && height === 200 * factor) {
+      context.imageSmoothingEnabled = false;
+      context.drawImage(frameCanvas, 0, 0, width, height);
+      return;
+    }
+    if (blockCanvas.width !== 320 * factor) {
+      blockCanvas.width = 320 * factor;
+      blockCanvas.height = 200 * factor;
+    }
+    blockContext.imageSmoothingEnabled = false;
+    blockContext.drawImage(frameCanvas, 0, 0, blockCanvas.width, blockCanvas.height);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'low';  // bilinear
+    context.drawImage(blockCanvas, 0, 0, width, height);
   }
 
   function blank() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
+    frameContext.fillStyle = '#000';
+    frameContext.fillRect(0, 0, 320, 200);
+    paint();
+  }
+
+  // The canvas has the pixels its box has on the screen, so that the browser scales nothing;
+  // the picture is painted anew at each change of size, fullscreen or zoom.
+  function fitCanvas(entry) {
+    let width = Math.round(entry.contentRect.width * devicePixelRatio);
+    let height = Math.round(entry.contentRect.height * devicePixelRatio);
+    // The browser's own count of the box's device pixels is exact, unless the ratio is emulated
+    // (developer tools), which it leaves out.
+    const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    if (box && Math.abs(box.inlineSize - width) <= 1 && Math.abs(box.blockSize - height) <= 1) {
+      width = box.inlineSize;
+      height = box.blockSize;
+    }
+    if (width < 1 || height < 1 || (width === canvas.width && height === canvas.height)) return;
+    canvas.width = width;
+    canvas.height = height;
+    paint();
+  }
+  const resizing = new ResizeObserver((entries) => fitCanvas(entries[entries.length - 1]));
+  try {
+    resizing.observe(canvas, {box: 'device-pixel-content-box'});
+  } catch {
+    resizing.observe(canvas);  // a browser that does not tell device pixels
   }
 
   function writeLine(line) {
@@ -88,11 +151,77 @@
     return '/objects/' + name;
   }
 
-  // Leaves the run on the page, if any, for a new one: its loop stops and it draws no more.
+  // Leaves the run on the page, if any, for a new one: its loop stops and it draws no more; its
+  // recording is finished and offered.
   function abandon() {
     const run = current;
     current = null;
+    stopRecording();
     if (run && run.module && !run.ended) run.module._web_abandon();
+  }
+
+  // Offers bytes as a download of the given name.
+  function offer(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // Starts recording the frames the run on the page presents from now on.
+  async function startRecording() {
+    const run = current;
+    if (!run || run.ended || recording) return;
+    recordButton.disabled = true;
+    const {GifRecording} = await import('./gif.js');
+    recordButton.disabled = current !== run || run.ended;
+    if (current !== run || run.ended || recording) return;
+    recording = {run, gif: new GifRecording(), first: run.frames + 1};
+    recordButton.textContent = 'Stop recording';
+    recordButton.setAttribute('aria-pressed', 'true');
+    noteRecorded();
+  }
+
+  // Ends the recording, if any, and offers its GIF, named after the program and its first frame.
+  function stopRecording() {
+    const taken = recording;
+    if (!taken) return;
+    recording = null;
+    recordButton.textContent = 'Record GIF';
+    recordButton.setAttribute('aria-pressed', 'false');
+    recordedNote.textContent = '';
+    const bytes = taken.gif.finish();
+    if (!bytes) return;
+    const name = `${programNames[taken.run.program]}-${String(taken.first).padStart(4, '0')}.gif`;
+    offer(new Blob([bytes], {type: 'image/gif'}), name);
+  }
+
+  // How long the recording lasts, at 70 frames a second, to a tenth of a second.
+  function noteRecorded() {
+    const seconds = (recording.gif.frames / 70).toFixed(1);
+    if (recordedNote.dataset.seconds === seconds) return;
+    recordedNote.dataset.seconds = seconds;
+    recordedNote.textContent = `recording ${seconds} s`;
+  }
+
+  function toggleRecording() {
+    if (recording) {
+      stopRecording();
+    } else {
+      startRecording();
+    }
+  }
+
+  // The picture fullscreen, or back in the page.
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (pictureBox.requestFullscreen) {
+      pictureBox.requestFullscreen().catch((error) => {
+        statusLine.textContent = `No fullscreen: ${error.message}`;
+      });
+    }
   }
 
   // Starts a fresh run: program 'demo', 'gouraud' or 'flat' (the latter two on file, the user's
@@ -102,6 +231,7 @@
     lastStart = {program, file, unpaced};
     againButton.hidden = true;
     saveButton.disabled = true;
+    recordButton.disabled = false;
     const run = {
       program, file, module: null, frames: 0, ended: false, exitCode: null,
       frame: new Uint8Array(FrameBytes), palette: new Uint8Array(PaletteBytes),
@@ -134,11 +264,19 @@
         if (current !== run) return;
         draw(frame, palette);
         saveButton.disabled = false;
+        if (recording && recording.run === run) {
+          recording.gif.record(frame, palette);
+          noteRecorded();
+        }
       },
       onExit: (code) => {
         run.ended = true;
         run.exitCode = code;
-        if (current === run) ended(run, code);
+        if (current !== run) return;
+        // The end of the run is the end of its recording, which is offered at once.
+        stopRecording();
+        recordButton.disabled = true;
+        ended(run, code);
       },
     });
     return run;
@@ -181,6 +319,23 @@
     }
   }
 
+  // The source: the archive of the commit the page was built from, when its build had a git
+  // checkout to pack (source.json tells).
+  async function fillSource() {
+    const response = await fetch('source.json');
+    if (!response.ok) return;
+    const {archive, commit, bytes} = await response.json();
+    if (!archive) return;
+    const link = document.createElement('a');
+    link.href = archive;
+    link.download = archive;
+    link.textContent = archive;
+    const size = (bytes / 1e6).toFixed(1);
+    const place = document.getElementById('source');
+    place.replaceChildren('here is the source of the commit this page was built from, ', commit,
+                          ': ', link, ` (${size} MB)`);
+  }
+
   function markGallery(name) {
     for (const button of galleryList.querySelectorAll('button'))
       button.classList.toggle('current', button.dataset.object === name);
@@ -191,11 +346,7 @@
     const run = current;
     if (!run || run.frames === 0) return;
     const blob = await FacetorPng.encode(run.frame.slice(), run.palette.slice());
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = `${programNames[run.program]}-${String(run.frames).padStart(4, '0')}.png`;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    offer(blob, `${programNames[run.program]}-${String(run.frames).padStart(4, '0')}.png`);
   }
 
   function shading() {
@@ -215,6 +366,27 @@
     saveButton.blur();
     savePicture();
   });
+  recordButton.addEventListener('click', () => {
+    recordButton.blur();
+    toggleRecording();
+  });
+  fullscreenButton.addEventListener('click', () => {
+    fullscreenButton.blur();
+    toggleFullscreen();
+  });
+
+  // The page's own keys act before a run hears them, and never end it: F11 fullscreen, F9
+  // recording, Esc in fullscreen back to the page (as the browser does).
+  window.addEventListener('keydown', (event) => {
+    let act = null;
+    if (event.key === 'F11') act = toggleFullscreen;
+    if (event.key === 'F9') act = toggleRecording;
+    if (event.key === 'Escape' && document.fullscreenElement) act = () => document.exitFullscreen();
+    if (!act) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (!event.repeat) act();
+  }, true);
   fileInput.addEventListener('change', () => {
     openFile(fileInput.files[0]);
     fileInput.blur();
@@ -274,10 +446,25 @@
         program: run.program, file: run.file ? run.file.name : null, frames: run.frames,
         ended: run.ended, exitCode: run.exitCode,
         console: consoleArea.value,
+        recording: recording !== null && recording.run === run,
       };
+    },
+    // The picture as the frame has it, 320x200, RGBA in base64.
+    picturePixels() {
+      const data = frameContext.getImageData(0, 0, 320, 200).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      return btoa(text);
+    },
+    // Shows a frame given as a raw capture record in base64, as a run's frame is shown.
+    showFrame(record) {
+      const bytes = Uint8Array.from(atob(record), (c) => c.charCodeAt(0));
+      draw(bytes.subarray(PaletteBytes), bytes.subarray(0, PaletteBytes));
     },
   };
 
   fillGallery();
+  fillSource();
   if (!new URLSearchParams(location.search).has('test')) start({program: 'demo'});
 })();
