@@ -710,7 +710,7 @@ describe('the page as a product', () => {
     assert.equal(download.suggestedFilename(), 'facetor-source.tar.gz');
     const files = execFileSync('tar', ['-tzf', await download.path()], {encoding: 'utf8'})
                       .split('\n');
-    for (const file of ['facetor/README.md', 'facetor/web/index.html', 'facetor/data/cube.xyz'])
+    for (const file of ['facetor/README.md', 'facetor/LICENSE', 'facetor/web/index.html'])
       assert.ok(files.includes(file), `${file} is not in the source archive`);
     assert.deepEqual(page.errors, []);
     assert.deepEqual(page.failed, []);
