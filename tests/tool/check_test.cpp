@@ -232,7 +232,8 @@ TEST(ToolCheckTest, ReportsEachFindingWithItsLine) {
              "FACES:", "1 2 3", "1 3 4", "1 4 2", "2 4 3", ""}),
        {},
        0,
-       {":8: warning: the faces run anticlockwise seen from outside"}},
+       {":8: warning: closed but turned inside out (anticlockwise seen from outside): the "
+        "programs show the inside"}},
       {"normal beyond 16 bits",
        Crlf({"t", "POINTS:", "0 0 0", "200 0 0", "0 200 0", "", "FACES:", "1 3 2", ""}),
        {},

@@ -72,18 +72,23 @@ TEST_P(ToolConvertRealMeshTest, BecomesAnObjectEveryProgramShows) {
   const std::string in = models + "/" + mesh.path;
   const Converted converted = Convert(in);
   ExpectGoodObject(converted);
-  // One summary line: counts in and out, scale, orientation.
+  // Two summary lines: the counts in and out, then the result as check and info describe it.
   const std::string& summary = converted.run.out;
-  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 2) << summary;
   EXPECT_EQ(summary.rfind(in + ": ", 0), 0u) << summary;
-  for (const char* said : {" points in; ", " points out", "; scale ", "runs in every program"})
-    EXPECT_NE(summary.find(said), std::string::npos) << said << "\n" << summary;
+  EXPECT_NE(summary.find(" points in; "), std::string::npos) << summary;
+  const std::string second = summary.substr(summary.find('\n') + 1);
+  EXPECT_EQ(second.rfind(converted.path + ": ", 0), 0u) << summary;
+  EXPECT_NE(second.find("; runs in every program\n"), std::string::npos) << summary;
+  for (const std::string& line : {summary.substr(0, summary.find('\n')), second})
+    EXPECT_LE(line.size(), 120 + in.size()) << "a line a person reads:\n" << line;
   const ObjectFile file = ReadObjectFile(converted.path);
   // Shown large: the farthest point near the radius that fills the viewers' screen.
   EXPECT_GT(Radius(file), 90) << summary;
   EXPECT_LT(Radius(file), 110) << summary;
   if (mesh.closed) {
-    EXPECT_NE(summary.find("; closed, outward by signed volume"), std::string::npos) << summary;
+    EXPECT_NE(second.find(": closed, every face clockwise seen from outside;"), std::string::npos)
+        << summary;
     EXPECT_GT(SignedVolume6(file), 0);
   }
 }
@@ -107,11 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ToolConvertTest, ClosedMeshesComeOutWoundClockwiseFromOutsideEitherWayIn) {
   for (bool outward : {true, false}) {
-    const Converted converted = Convert(WriteTempFile(TetrahedronObj(outward), "tetra.obj"));
+    const Converted converted =
+        Convert(WriteTempFile(TetrahedronObj(outward), "tetra.obj"), {"--verbose"});
     ExpectGoodObject(converted);
     EXPECT_GT(SignedVolume6(ReadObjectFile(converted.path)), 0) << outward;
     const std::string& summary = converted.run.out;
-    EXPECT_NE(summary.find("; closed, outward by signed volume"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(": closed, every face clockwise seen from outside;"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\n  oriented: closed, outward by signed volume"), std::string::npos)
+        << summary;
     EXPECT_EQ(summary.find("turned") == std::string::npos, outward) << summary;
   }
 }
@@ -149,9 +158,10 @@ TEST(ToolConvertTest, AnOpenMeshKeepsTheSourcesWindingAndSaysItIsAGuess) {
   const Converted converted =
       Convert(WriteTempFile(Obj({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{1, 2, 3, 4}}),
                             "square.obj"),
-              {"--sides", "one"});
+              {"--sides", "one", "--verbose"});
   ExpectGoodObject(converted);
-  EXPECT_NE(converted.run.out.find("; open ("), std::string::npos) << converted.run.out;
+  EXPECT_NE(converted.run.out.find(": open ("), std::string::npos) << converted.run.out;
+  EXPECT_NE(converted.run.out.find("\n  oriented: open ("), std::string::npos) << converted.run.out;
   EXPECT_NE(converted.run.out.find("outward is a guess"), std::string::npos) << converted.run.out;
   const ObjectFile file = ReadObjectFile(converted.path);
   ASSERT_GE(file.faces.size(), 2u);
@@ -192,17 +202,19 @@ TEST(ToolConvertTest, WeldsCopiesAndDropsFacesWithoutAreaOrRepeated) {
 
 TEST(ToolConvertTest, LongFacesAreSplitSoThatTheObjectStillShowsLarge) {
   // A 2 x 2 x 0.2 slab of twelve triangles: at full size its broad faces overflow the engine.
-  const Converted converted = Convert(WriteTempFile(
-      Obj({{-1, -1, -.1},
-           {1, -1, -.1},
-           {1, 1, -.1},
-           {-1, 1, -.1},
-           {-1, -1, .1},
-           {1, -1, .1},
-           {1, 1, .1},
-           {-1, 1, .1}},
-          {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}}),
-      "slab.obj"));
+  const Converted converted = Convert(
+      WriteTempFile(
+          Obj({{-1, -1, -.1},
+               {1, -1, -.1},
+               {1, 1, -.1},
+               {-1, 1, -.1},
+               {-1, -1, .1},
+               {1, -1, .1},
+               {1, 1, .1},
+               {-1, 1, .1}},
+              {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}}),
+          "slab.obj"),
+      {"--verbose"});
   ExpectGoodObject(converted);
   EXPECT_NE(converted.run.out.find(" edges split"), std::string::npos) << converted.run.out;
   const ObjectFile file = ReadObjectFile(converted.path);
@@ -214,12 +226,12 @@ TEST(ToolConvertTest, TheSummaryCountsOneInTheSingular) {
   // One triangle, its longest edge split once to show large.
   const Converted converted =
       Convert(WriteTempFile(Obj({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{1, 2, 3}}), "triangle.obj"),
-              {"--sides", "one"});
+              {"--sides", "one", "--verbose"});
   ExpectGoodObject(converted);
-  EXPECT_NE(converted.run.out.find(": 1 face, 3 points in; 2 faces, 4 points out;"),
+  EXPECT_NE(converted.run.out.find(": 1 face, 3 points in; 2 faces, 4 points out\n"),
             std::string::npos)
       << converted.run.out;
-  EXPECT_NE(converted.run.out.find(", 1 edge split;"), std::string::npos) << converted.run.out;
+  EXPECT_NE(converted.run.out.find(", 1 edge split\n"), std::string::npos) << converted.run.out;
 }
 
 TEST(ToolConvertTest, ReducesToTheFacesAskedForWithinTheDeviationLimitOrNotAtAll) {
@@ -237,7 +249,7 @@ TEST(ToolConvertTest, ReducesToTheFacesAskedForWithinTheDeviationLimitOrNotAtAll
     EXPECT_EQ(refused.run.out, "");
     EXPECT_FALSE(std::filesystem::exists(refused.path));
     for (const char* said : {"of the model's radius, beyond the limit of 5.0% (--max-deviation)",
-                             "nothing was written", "what would help: ", "--force"})
+                             "nothing was written", "what would help, each tried: ", "`--force`"})
       EXPECT_NE(refused.run.err.find(said), std::string::npos) << said << "\n" << refused.run.err;
     std::vector<std::string> forced = fewer;
     forced.push_back("--force");
@@ -250,6 +262,71 @@ TEST(ToolConvertTest, ReducesToTheFacesAskedForWithinTheDeviationLimitOrNotAtAll
       EXPECT_LE(file.faces.size(), static_cast<std::size_t>(faces));
       EXPECT_GE(file.faces.size(), static_cast<std::size_t>(faces) / 2);
       EXPECT_NE(written.run.out.find("(simplified, deviation "), std::string::npos);
+    }
+  }
+}
+
+// The options in backquotes on the line of what would help, each as its words.
+std::vector<std::vector<std::string>> Suggestions(const std::string& err) {
+  std::vector<std::vector<std::string>> suggestions;
+  const std::size_t line = err.find("what would help, each tried: ");
+  if (line == std::string::npos) return suggestions;
+  const std::string help = err.substr(line, err.find('\n', line) - line);
+  for (std::size_t open = help.find('`'); open != std::string::npos;
+       open = help.find('`', help.find('`', open + 1) + 1)) {
+    const std::size_t close = help.find('`', open + 1);
+    std::vector<std::string> words;
+    std::size_t at = open + 1;
+    while (at < close) {
+      const std::size_t end = std::min(help.find(' ', at), close);
+      words.push_back(help.substr(at, end - at));
+      at = end + 1;
+    }
+    suggestions.push_back(words);
+  }
+  return suggestions;
+}
+
+TEST(ToolConvertTest, EverySuggestionOfARefusalPassesWhenTaken) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::vector<std::string> options;
+    std::vector<std::string> offered;  // suggestions that must be among those offered
+  };
+  std::vector<Case> cases = {
+      {"a sphere cut to 100 faces",
+       WriteTempFile(SphereObj(40, 60), "sphere.obj"),
+       {"--faces", "100"},
+       {"--faces 800", "--force"}},
+      // Two-sided it keeps 125 faces, too few; one-sided 250 are enough.
+      {"an open bowl cut to 250 faces",
+       WriteTempFile(SphereObj(40, 60, false), "bowl.obj"),
+       {"--faces", "250"},
+       {"--sides one", "--faces 800", "--force"}},
+  };
+  if (const std::string models = TestModels(); !models.empty()) {
+    cases.push_back({"an engine of 121496 faces",
+                     models + "/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb",
+                     {},
+                     {"--force"}});
+  }
+  for (const Case& c : cases) {
+    const Converted refused = Convert(c.in, c.options);
+    ASSERT_EQ(refused.run.exitCode, 1) << c.name << "\n" << refused.run.err;
+    const auto suggestions = Suggestions(refused.run.err);
+    EXPECT_GE(suggestions.size(), 2u) << c.name << "\n" << refused.run.err;
+    for (const std::string& wanted : c.offered) {
+      EXPECT_NE(refused.run.err.find("`" + wanted + "`"), std::string::npos)
+          << c.name << ": " << wanted << "\n"
+          << refused.run.err;
+    }
+    for (const auto& suggestion : suggestions) {
+      std::vector<std::string> options = c.options;
+      options.insert(options.end(), suggestion.begin(), suggestion.end());
+      const Converted taken = Convert(c.in, options);
+      EXPECT_EQ(taken.run.exitCode, 0) << c.name << " with " << suggestion.front() << "\n"
+                                       << taken.run.err;
     }
   }
 }
@@ -334,7 +411,11 @@ TEST(ToolConvertTest, ShowsProgressOnlyWhenAskedOffATerminal) {
                            "convert: running the programs"})
     EXPECT_NE(shown.run.err.find(step), std::string::npos) << step << "\n" << shown.run.err;
   EXPECT_EQ(shown.run.err.find('\r'), std::string::npos) << "no rewritten lines off a terminal";
-  auto result = [](const std::string& summary) { return summary.substr(0, summary.find(" -> ")); };
+  // The same summary but for the name of OUT.
+  auto result = [](const std::string& summary) {
+    const std::size_t second = summary.find('\n') + 1;
+    return summary.substr(0, second) + summary.substr(summary.find(": ", second));
+  };
   EXPECT_EQ(result(shown.run.out), result(quiet.run.out));
 }
 
@@ -351,8 +432,12 @@ TEST(ToolConvertTest, AnObjectFileWithLfLineEndsComesBackAsTheSameFileWithCrLf) 
     const Converted converted = Convert(WriteTempFile(in, "typed.xyz"));
     ASSERT_EQ(converted.run.exitCode, 0) << converted.run.err;
     EXPECT_EQ(ReadFileBytes(converted.path), crlf);
-    EXPECT_NE(converted.run.out.find("; kept as written, radius 69.3; up y (the object file's "
-                                     "own frame); closed"),
+    EXPECT_NE(converted.run.out.find(": 12 faces, 8 points in; 12 faces, 8 points out (kept as "
+                                     "written)\n"),
+              std::string::npos)
+        << converted.run.out;
+    EXPECT_NE(converted.run.out.find(": closed, every face clockwise seen from outside; runs in "
+                                     "every program\n"),
               std::string::npos)
         << converted.run.out;
     EXPECT_EQ(converted.run.err.find("LF alone") != std::string::npos, in != crlf)
@@ -363,7 +448,8 @@ TEST(ToolConvertTest, AnObjectFileWithLfLineEndsComesBackAsTheSameFileWithCrLf) 
   std::string broken = lf;
   broken.replace(broken.find("1 3 2"), 5, "1 2 3");
   broken.replace(broken.find("\n\nFACES:"), 0, "\n7 7 7");
-  const Converted repaired = Convert(WriteTempFile(broken, "broken.xyz"), {"--radius", "100"});
+  const Converted repaired =
+      Convert(WriteTempFile(broken, "broken.xyz"), {"--radius", "100", "--verbose"});
   ExpectGoodObject(repaired);
   EXPECT_NE(repaired.run.out.find("1 face turned"), std::string::npos) << repaired.run.out;
   const ObjectFile file = ReadObjectFile(repaired.path);

@@ -177,9 +177,10 @@ TEST(ToolOutsideFaultsTest, PointsThatAreNoNumbersAreLeftOutAndSaid) {
   obj += "v nan 0 0\nv inf 0 0\nv 1e308 0 0\nf 1 2 5\nf 1 2 6\nf 1 2 7\n";
   const Converted converted = Convert(WriteTempFile(obj, "broken.obj"));
   ASSERT_EQ(converted.run.exitCode, 0) << converted.run.err;
-  EXPECT_NE(converted.run.out.find("; 3 points not finite or beyond 1e60 left out with 3 faces"),
+  EXPECT_NE(converted.run.err.find("note: 3 points not finite or beyond 1e60 were left out with 3 "
+                                   "faces"),
             std::string::npos)
-      << converted.run.out;
+      << converted.run.err;
   EXPECT_NE(converted.run.out.find(": 7 faces, 4 points in; "), std::string::npos);
   EXPECT_GT(SignedVolume6(ReadObjectFile(converted.path)), 0);
 }

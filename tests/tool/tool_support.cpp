@@ -178,6 +178,28 @@ std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::st
   return painted;
 }
 
+std::string TentObj() {
+  return Obj({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 0.25}},
+             {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}});
+}
+
+std::string CubeObj(double dx, bool square, bool crack) {
+  std::vector<std::array<double, 3>> points;
+  for (int i = 0; i < 8; ++i)
+    points.push_back({(i & 1 ? 1 : -1) + dx, i & 2 ? 1. : -1., i & 4 ? 1. : -1.});
+  std::vector<std::vector<int>> faces{{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5},
+                                      {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+  if (square) {
+    points.insert(points.end(), {{1, -1, 0}, {3, -1, 0}, {3, 1, 0}, {1, 1, 0}});
+    faces.push_back({9, 10, 11, 12});
+  }
+  if (crack) {
+    points.push_back({points[0][0] + 1e-4, points[0][1], points[0][2]});
+    faces[0][0] = static_cast<int>(points.size());
+  }
+  return Obj(points, faces);
+}
+
 std::string TestModels() {
   for (const char* folder : {"/usr/share/assimp/models", "/usr/share/assimp-testmodels/models",
                              "/usr/share/assimp-testmodels"}) {

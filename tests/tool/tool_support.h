@@ -75,6 +75,15 @@ std::string Obj(const std::vector<std::array<double, 3>>& points,
 // open band between its first and last ring.
 std::string SphereObj(int rings, int segments, bool caps = true);
 
+// An open square with its middle raised a little, facing the source's viewer on +z: never
+// seen exactly edge-on, so a frame without a painted pixel is one that shows its back.
+std::string TentObj();
+
+// A closed cube of side 2, anticlockwise seen from outside as the mesh formats have it, shifted
+// by dx along x; with square, an open square from x 1 to 3 in the same file; with crack, one corner
+// given twice a ten-thousandth apart, so that the cube is open until the integer grid welds it.
+std::string CubeObj(double dx = 0, bool square = false, bool crack = false);
+
 // Runs the program (facetor or facetor_flat) on the file headless for a whole turn of 360
 // frames and gives, for each frame of its raw capture, how many pixels are painted.
 std::vector<int> PaintedPixelsPerFrame(const std::string& program, const std::string& path);

@@ -13,6 +13,7 @@
 
 #include "tools/facetor_tool/bounds.h"
 #include "tools/facetor_tool/frame_sim.h"
+#include "tools/facetor_tool/shape.h"
 #include "tools/mesh_check/mesh_check.h"
 
 namespace tool {
@@ -216,9 +217,9 @@ void CheckStartUp(const LoadOutcome& file, const std::vector<const Showing*>& ch
   }
 }
 
-// Reports unused points, degenerate faces, edges run twice the same way, open edges and a
-// solid that is turned inside out.
-void CheckMesh(const LoadOutcome& file, Collector& collect) {
+// Reports unused points, degenerate and repeated faces, and the shape: two-sided faces, open
+// edges, edges run twice the same way, and a solid turned inside out.
+std::string CheckMesh(const LoadOutcome& file, Collector& collect) {
   const auto pointCount = static_cast<std::int32_t>(file.points.size());
   if (file.faces.empty()) {
     collect.Add(Severity::Warning, file.facesHeaderLine, "faces",
@@ -227,7 +228,6 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
   std::vector<bool> used(file.points.size(), false);
   std::vector<std::size_t> solid;  // faces that take part in the edge checks
   std::map<std::array<std::int32_t, 3>, std::size_t> firstOf;  // faces turned to start lowest
-  bool wholeMesh = true;  // every face names three points of the file
   for (std::size_t f = 0; f < file.faces.size(); ++f) {
     const ScannedFace& face = file.faces[f];
     const auto& v = face.vertex;
@@ -239,7 +239,6 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
         given = false;
       }
     }
-    wholeMesh = wholeMesh && given;
     if (!given) continue;
     const std::string name = "face " + std::to_string(f + 1);
     if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) {
@@ -263,7 +262,6 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
       collect.Add(Severity::Warning, face.line, "repeated",
                   name + " repeats face " + std::to_string(at->second + 1) + " (line " +
                       std::to_string(file.faces[at->second].line) + ")");
-      wholeMesh = false;
       continue;
     }
     solid.push_back(f);
@@ -276,42 +274,63 @@ void CheckMesh(const LoadOutcome& file, Collector& collect) {
     }
   }
 
-  // The edges of the faces that name three different points of the file, each run once and once
-  // the other way, and six times the enclosed volume: positive when every face runs clockwise
-  // seen from outside.
+  // The shape of the faces that name three different points of the file, said once; then each
+  // edge of a one-sided part that keeps it from closing.
   std::vector<mesh_check::Point> points;
   for (const ScannedPoint& point : file.points)
     points.push_back({point.at[0], point.at[1], point.at[2]});
   std::vector<mesh_check::Face> faces;
   for (std::size_t f : solid) faces.push_back(file.faces[f].vertex);
-  const mesh_check::Closure closure = mesh_check::CheckClosure(points, faces);
-  for (const mesh_check::EdgeFault& fault : closure.faults) {
-    const std::size_t f = solid[fault.face];
+  const Shape shape = JudgeShape(points, faces);
+  if (!solid.empty()) {
+    // Turned inside out is the one fault of the shape that no edge shows.
+    collect.Add(shape.insideOutParts > 0 ? Severity::Warning : Severity::Note, file.facesHeaderLine,
+                "shape", shape.Words());
+  }
+  for (std::size_t g = 0; g < solid.size(); ++g) {
+    if (!shape.backOf[g]) continue;
+    const ScannedFace& face = file.faces[solid[g]];
+    const ScannedFace& front = file.faces[solid[*shape.backOf[g]]];
+    const bool shares = std::any_of(face.vertex.begin(), face.vertex.end(), [&](std::int32_t v) {
+      return std::find(front.vertex.begin(), front.vertex.end(), v) != front.vertex.end();
+    });
+    if (!shares) continue;
+    collect.Add(Severity::Warning, face.line, "reversed",
+                "face " + std::to_string(solid[g] + 1) + " is face " +
+                    std::to_string(solid[*shape.backOf[g]] + 1) + " (line " +
+                    std::to_string(front.line) +
+                    ") reversed on the same points: facetor's vertex normals cancel there and "
+                    "shade both dark (facetor_tool convert gives a back side points of its own)");
+  }
+  for (const EdgeFinding& finding : shape.edgeFindings) {
+    const std::size_t f = solid[finding.face];
     const ScannedFace& face = file.faces[f];
     const std::string name = "face " + std::to_string(f + 1);
-    const std::string edge = std::to_string(fault.from) + "-" + std::to_string(fault.to);
-    if (fault.open) {
-      collect.Add(Severity::Warning, face.line, "open",
-                  "edge " + edge + " of " + name +
-                      " has no face running it the other way: the object is open there");
-    } else {
-      const std::size_t same = solid[*fault.sameWayAs];
-      collect.Add(Severity::Warning, face.line, "winding",
-                  name + " runs edge " + edge + " the same way as face " +
-                      std::to_string(same + 1) + " (line " + std::to_string(file.faces[same].line) +
-                      "): the winding is inconsistent there");
+    const std::string edge = std::to_string(finding.from) + "-" + std::to_string(finding.to);
+    switch (finding.kind) {
+      case EdgeFinding::Kind::Border:
+        collect.Add(Severity::Warning, face.line, "open",
+                    "edge " + edge + " of " + name +
+                        " has no face running it the other way: the object is open there");
+        break;
+      case EdgeFinding::Kind::SameWay: {
+        const std::size_t same = solid[finding.other];
+        collect.Add(Severity::Warning, face.line, "winding",
+                    name + " runs edge " + edge + " the same way as face " +
+                        std::to_string(same + 1) + " (line " +
+                        std::to_string(file.faces[same].line) +
+                        "): the winding is inconsistent there");
+        break;
+      }
+      case EdgeFinding::Kind::Branch:
+        collect.Add(Severity::Warning, face.line, "branch",
+                    "edge " + edge + " of " + name + " is shared by " +
+                        std::to_string(finding.other) +
+                        " faces, which cannot all pair up: the surface branches there");
+        break;
     }
   }
-
-  if (!wholeMesh || !closure.Closed() || solid.empty()) return;
-  const mesh_check::Volume6 volume6 = closure.volume6;
-  if (volume6 < 0) {
-    collect.Add(Severity::Warning, file.facesHeaderLine, "orientation",
-                "the faces run anticlockwise seen from outside (the enclosed volume comes out "
-                "negative): the programs show the inside of the object");
-  } else if (volume6 == 0) {
-    collect.Add(Severity::Note, file.facesHeaderLine, "orientation", "the faces enclose no volume");
-  }
+  return shape.Words();
 }
 
 // Runs the real programs for every showing that gets past its start-up.
@@ -421,7 +440,7 @@ Analysis Analyse(const std::string& path, const AnalysisOptions& options) {
                                     [](const Verdict& v) { return v.loads; });
   if (anyLoads) {
     CheckStartUp(analysis.file, chosen, collect, analysis.verdicts);
-    CheckMesh(analysis.file, collect);
+    analysis.shape = CheckMesh(analysis.file, collect);
     if (options.runPrograms)
       CheckFrames(path, analysis.file, chosen, options.frames, collect, analysis.verdicts);
   }

@@ -42,6 +42,7 @@ struct Analysis {
   bool readable = false;  // the lenient read got through the whole file
   std::vector<Finding> findings;
   std::vector<Verdict> verdicts;
+  std::string shape;  // the shape in words, of the faces that name three different points
 
   // True when some finding is an error: something would stop a program.
   bool HasErrors() const;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tools/facetor_tool/analysis.h"
@@ -52,6 +53,7 @@ constexpr char ToolHelp[] =
   "  --force        write the result even when the reduction deviates more\n"                \
   "  --progress     show progress on stderr even when it is not a terminal\n"                \
   "  --no-run       do not run the programs on the result\n"                                 \
+  "  --verbose      after the two lines of the summary, what each step did\n"                \
   "  -h, --help     this text\n"
 
 constexpr char ConvertHelp[] =
@@ -127,11 +129,18 @@ constexpr int ListedPerKind = 10;
 // The words for a kind of finding, for the line that counts those left out.
 std::string KindWords(const std::string& kind) {
   static const std::map<std::string, std::string> words = {
-      {"load", "loader findings"},    {"index", "face numbers outside the points"},
-      {"normal", "normal overflows"}, {"degenerate", "faces without area"},
-      {"unused", "unused points"},    {"winding", "edges run the same way twice"},
-      {"open", "open edges"},         {"orientation", "orientation findings"},
-      {"run", "run findings"},        {"faces", "face findings"},
+      {"load", "loader findings"},
+      {"index", "face numbers outside the points"},
+      {"normal", "normal overflows"},
+      {"degenerate", "faces without area"},
+      {"unused", "unused points"},
+      {"winding", "edges run the same way twice"},
+      {"open", "open edges"},
+      {"shape", "shape findings"},
+      {"reversed", "faces reversed on the same points"},
+      {"branch", "edges where faces branch"},
+      {"run", "run findings"},
+      {"faces", "face findings"},
       {"repeated", "repeated faces"}};
   auto at = words.find(kind);
   return at != words.end() ? at->second : kind;
@@ -246,16 +255,19 @@ void PrintShape(const Analysis& analysis) {
                 file.faces[which].line, Number1(largest).c_str(), Number1(edges[0]).c_str(),
                 Number1(edges[1]).c_str(), Number1(edges[2]).c_str());
   }
+  // The shape as convert and check say it, then what else was found.
   std::map<std::string, int> counts;
   for (const Finding& finding : analysis.findings)
     if (finding.severity == Severity::Warning) ++counts[finding.kind];
-  std::string mesh;
+  std::string mesh = analysis.shape;
+  // The kinds the shape's words already say.
+  const std::set<std::string> said = {"run",     "faces",  "shape",   "open",
+                                      "winding", "branch", "reversed"};
   for (const auto& [kind, count] : counts) {
-    if (kind == "run") continue;
-    mesh += (mesh.empty() ? "" : ", ") + std::to_string(count) + " " + KindWords(kind);
+    if (said.contains(kind)) continue;
+    mesh += "; " + std::to_string(count) + " " + KindWords(kind);
   }
-  std::printf("  mesh: %s\n",
-              mesh.empty() ? "closed, every face clockwise seen from outside" : mesh.c_str());
+  std::printf("  mesh: %s\n", mesh.c_str());
 }
 
 }  // namespace

@@ -86,6 +86,19 @@ Reduction ReduceForSides(Mesh& mesh, const ConvertOptions& options, Progress& pr
   return reduction;
 }
 
+// A reduction under the options from the oriented mesh, and how far it moves the surface.
+ReductionTrial TryReduction(const Mesh& oriented, double modelRadius, const ConvertOptions& options,
+                            Progress& progress) {
+  ReductionTrial trial;
+  trial.mesh = oriented;
+  trial.reduction = ReduceForSides(trial.mesh, options, progress);
+  trial.percent = trial.reduction.cut ? INFINITY
+                  : modelRadius > 0   ? 100 * trial.reduction.deviation / modelRadius
+                                      : 0;
+  trial.sided = CountSided(trial.mesh, BackSided(trial.mesh.faces, options.sides)).doubledFaces > 0;
+  return trial;
+}
+
 // The title line: the one asked for, an object file's own, or the name of IN, with the counts
 // added to the first and the last; pointsIn is the count of the source's points after welding.
 std::string TitleLine(const ConvertOptions& options, const Imported& imported, std::size_t pointsIn,
@@ -102,9 +115,9 @@ std::string TitleLine(const ConvertOptions& options, const Imported& imported, s
 }  // namespace
 
 std::vector<OptionSpec> ConversionOptionSpecs() {
-  return {{"--help", false},  {"--faces", true},     {"--flat", false},  {"--up", true},
-          {"--radius", true}, {"--title", true},     {"--sides", true},  {"--max-deviation", true},
-          {"--force", false}, {"--progress", false}, {"--no-run", false}};
+  return {{"--help", false},  {"--faces", true},     {"--flat", false},   {"--up", true},
+          {"--radius", true}, {"--title", true},     {"--sides", true},   {"--max-deviation", true},
+          {"--force", false}, {"--progress", false}, {"--no-run", false}, {"--verbose", false}};
 }
 
 void ReadConversionOptions(const CommandLine& line, ConvertOptions& options) {
@@ -127,6 +140,7 @@ void ReadConversionOptions(const CommandLine& line, ConvertOptions& options) {
   if (auto title = line.Value("--title")) options.title = *title;
   options.progress = line.Has("--progress");
   options.run = !line.Has("--no-run");
+  options.verbose = line.Has("--verbose");
 }
 
 int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
@@ -160,19 +174,19 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   if (facesBefore > options.maxFaces || UsedPointCount(mesh) > options.maxPoints ||
       options.sides != Sides::One)
     modelRadius = RadiusAbout(mesh, EnclosingCentre(mesh.points));
-  const Reduction reduction = ReduceForSides(mesh, options, progress);
-  const double percent = reduction.cut     ? INFINITY
-                         : modelRadius > 0 ? 100 * reduction.deviation / modelRadius
-                                           : 0;
-  if (reduction.reduced && percent > options.maxDeviation && !options.force) {
+  ReductionTrial trial = TryReduction(mesh, modelRadius, options, progress);
+  if (!trial.Passes(options) && !options.force) {
+    const auto attempt = [&](const ConvertOptions& other) {
+      return TryReduction(mesh, modelRadius, other, progress);
+    };
+    const int code = RefuseReduction(say, options, trial, imported->faces, attempt);
     progress.Finish();
-    const bool pointsBind =
-        static_cast<double>(pointsIn) / static_cast<double>(options.maxPoints) >
-        static_cast<double>(facesBefore) / static_cast<double>(options.maxFaces);
-    const bool sided = CountSided(mesh, BackSided(mesh.faces, options.sides)).doubledFaces > 0;
-    return RefuseReduction(say, options, reduction, percent, facesBefore, mesh.faces.size(), sided,
-                           pointsBind);
+    return code;
   }
+  mesh = std::move(trial.mesh);
+  const Reduction& reduction = trial.reduction;
+  const double percent = trial.percent;
+  const std::size_t facesReduced = mesh.faces.size();
   progress.Step("orienting the reduced mesh");
   Orientation orientation = Orient(mesh, true);
   orientation.turned += first.turned;
@@ -246,10 +260,9 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
     return say.Fail("cannot write " + outName + ": " + reason);
 
   Notes(say, *imported, reduction, fit, !keptFailure.empty() ? keptFailure : "", flatOnly);
-  Outcome outcome{*imported, pointsIn, reduction,   percent, orientation,
-                  fit,       keep,     options.run, flatOnly};
-  const std::string summary = SummaryLine(options, outcome);
-  std::fprintf(summaryTo, "%s\n", summary.c_str());
+  const Outcome outcome{*imported,   pointsIn, facesBefore, facesReduced, reduction, percent,
+                        orientation, fit,      keep,        options.run,  flatOnly};
+  std::fputs(Summary(options, outcome).c_str(), summaryTo);
   return ExitOk;
 }
 

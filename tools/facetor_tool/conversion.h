@@ -28,6 +28,7 @@ struct ConvertOptions {
   std::string title;  // empty: the name of IN, or an object file's own title
   bool progress = false;
   bool run = true;
+  bool verbose = false;  // the summary's details too
 };
 
 // The options convert and view share, as the command line knows them.
@@ -36,8 +37,8 @@ std::vector<OptionSpec> ConversionOptionSpecs();
 // Reads the shared options from a parsed command line into the options.
 void ReadConversionOptions(const CommandLine& line, ConvertOptions& options);
 
-// Converts IN into OUT; prints the notes on stderr and the summary line on the stream; gives the
-// exit code: 0 written, 1 not (with the reason on stderr).
+// Converts IN into OUT; prints the notes on stderr and the summary on the stream; gives the exit
+// code: 0 written, 1 not (with the reason on stderr).
 int RunConversion(ConvertOptions options, std::FILE* summary);
 
 }  // namespace tool

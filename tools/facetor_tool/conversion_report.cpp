@@ -1,12 +1,16 @@
 #include "tools/facetor_tool/conversion_report.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
+#include <vector>
 
 #include "tools/facetor_tool/commands.h"
 #include "tools/facetor_tool/engine_facts.h"
+#include "tools/facetor_tool/shape.h"
 
 namespace tool {
 
@@ -26,24 +30,50 @@ std::string ScaleText(double scale) {
   return text.str();
 }
 
+// The texts joined by the separator.
+std::string Join(const std::vector<std::string>& texts, const std::string& separator) {
+  std::string joined;
+  for (const std::string& text : texts) joined += (joined.empty() ? "" : separator) + text;
+  return joined;
+}
+
 // "1 face", "2 faces".
 std::string Count(std::size_t n, const std::string& word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// What would let a reduction stay within the deviation limit, as one phrase; pointsBind when
-// the points, not the faces, held the reduction down.
-std::string WhatWouldHelp(const ConvertOptions& options, double percent, bool sided,
-                          bool pointsBind) {
-  std::string help;
-  if (pointsBind && options.maxPoints < static_cast<std::size_t>(MaxPointsFlat))
-    help += "--flat (1200 points, for facetor_flat only), ";
-  if (!pointsBind && options.maxFaces < static_cast<std::size_t>(MaxFaces))
-    help += "more --faces (up to 800), ";
-  if (sided) help += "--sides one (the back sides count twice), ";
-  help += "a mesh of fewer parts or fewer details, ";
-  if (std::isfinite(percent)) help += "--max-deviation " + std::to_string(long(percent) + 1) + ", ";
-  return help + "or --force to write it anyway";
+// One change of the options that may let a reduction pass.
+struct Remedy {
+  std::string words;  // as typed: "--flat"
+  std::string why;    // what it means, or empty
+  std::function<void(ConvertOptions&)> apply;
+};
+
+// The remedies that apply to a refused reduction under the options.
+std::vector<Remedy> Remedies(const ConvertOptions& options, const ReductionTrial& refused) {
+  std::vector<Remedy> remedies;
+  if (options.maxPoints < static_cast<std::size_t>(MaxPointsFlat)) {
+    remedies.push_back({"--flat", "up to 1200 points, which only facetor_flat holds",
+                        [](ConvertOptions& o) { o.maxPoints = MaxPointsFlat; }});
+  }
+  if (options.maxFaces < static_cast<std::size_t>(MaxFaces)) {
+    remedies.push_back({"--faces " + std::to_string(MaxFaces), "",
+                        [](ConvertOptions& o) { o.maxFaces = MaxFaces; }});
+  }
+  if (refused.sided && options.sides != Sides::One) {
+    remedies.push_back({"--sides one",
+                        "no back sides, which count twice; open parts vanish "
+                        "seen from behind",
+                        [](ConvertOptions& o) { o.sides = Sides::One; }});
+  }
+  return remedies;
+}
+
+// The smallest whole limit in percent that a deviation keeps, or 0 when none of 0..100 does.
+long LimitFor(double percent) {
+  if (!std::isfinite(percent)) return 0;
+  const long limit = static_cast<long>(std::floor(percent)) + 1;
+  return limit <= 100 ? limit : 0;
 }
 
 }  // namespace
@@ -57,23 +87,70 @@ int Messages::Fail(const std::string& text) const {
   return ExitProblems;
 }
 
-int RefuseReduction(const Messages& say, const ConvertOptions& options, const Reduction& reduction,
-                    double percent, std::size_t facesBefore, std::size_t facesAfter, bool sided,
-                    bool pointsBind) {
+int RefuseReduction(const Messages& say, const ConvertOptions& options,
+                    const ReductionTrial& refused, std::size_t faces,
+                    const std::function<ReductionTrial(const ConvertOptions&)>& attempt) {
   const std::string fits = "fit " + std::to_string(options.maxFaces) + " faces and " +
                            std::to_string(options.maxPoints) + " points" +
-                           (sided ? " with the back sides" : "");
+                           (refused.sided ? " with room for the back sides of its open parts" : "");
   std::string limit;
-  if (reduction.cut) {
-    limit = "the simplifier cannot " + fits + " without leaving parts out";
+  if (refused.reduction.cut) {
+    limit = "the simplifier cannot bring its " + Count(faces, "face") + " down to " + fits +
+            " without leaving parts out";
   } else {
-    limit = "reducing " + std::to_string(facesBefore) + " faces to " + std::to_string(facesAfter) +
-            " to " + fits + " deviates " + Fixed(percent, 1) +
-            "% of the model's radius, beyond the limit of " + Fixed(options.maxDeviation, 1) +
-            "% (--max-deviation)";
+    limit = "to " + fits + ", its " + Count(faces, "face") + " would become " +
+            std::to_string(refused.mesh.faces.size()) + ", which moves the surface by " +
+            Fixed(refused.percent, 1) + "% of the model's radius, beyond the limit of " +
+            Fixed(options.maxDeviation, 1) + "% (--max-deviation)";
   }
   say.Fail("cannot convert " + Printable(options.in) + ": " + limit + "; nothing was written");
-  return say.Fail("what would help: " + WhatWouldHelp(options, percent, sided, pointsBind));
+
+  // Every combination of the remedies, fewest first; one holding a combination that passed adds
+  // nothing to it.
+  const std::vector<Remedy> remedies = Remedies(options, refused);
+  std::vector<std::string> offers;
+  std::vector<unsigned> passed;
+  double lowest = refused.percent;
+  std::string lowestWords;
+  const unsigned all = (1u << remedies.size()) - 1;
+  for (int size = 1; size <= static_cast<int>(remedies.size()); ++size) {
+    for (unsigned mask = 1; mask <= all; ++mask) {
+      if (std::popcount(mask) != size) continue;
+      if (std::any_of(passed.begin(), passed.end(), [mask](unsigned p) { return (p & mask) == p; }))
+        continue;
+      ConvertOptions tried = options;
+      std::string words, why;
+      for (std::size_t r = 0; r < remedies.size(); ++r) {
+        if ((mask >> r & 1) == 0) continue;
+        remedies[r].apply(tried);
+        words += (words.empty() ? "" : " ") + remedies[r].words;
+        if (!remedies[r].why.empty()) why += "; " + remedies[r].why;
+      }
+      const ReductionTrial trial = attempt(tried);
+      if (trial.Passes(tried)) {
+        passed.push_back(mask);
+        offers.push_back("`" + words + "` (" +
+                         (trial.reduction.reduced ? "deviation " + Fixed(trial.percent, 1) + "%"
+                                                  : std::string("no reduction")) +
+                         why + ")");
+      } else if (trial.percent < lowest) {
+        lowest = trial.percent;
+        lowestWords = words;
+      }
+    }
+  }
+  // A higher limit lets the same reduction through.
+  if (const long higher = LimitFor(refused.percent); higher > 0)
+    offers.push_back("`--max-deviation " + std::to_string(higher) + "`");
+  if (const long lower = LimitFor(lowest);
+      passed.empty() && !lowestWords.empty() && lower > 0 && lower < LimitFor(refused.percent)) {
+    offers.push_back("`" + lowestWords + " --max-deviation " + std::to_string(lower) + "`");
+  }
+  offers.push_back("`--force` to write it anyway");
+  std::string help;
+  for (std::size_t i = 0; i < offers.size(); ++i)
+    help += (i == 0 ? "" : i + 1 == offers.size() ? " or " : ", ") + offers[i];
+  return say.Fail("what would help, each tried: " + help);
 }
 
 void Notes(const Messages& say, const Imported& imported, const Reduction& reduction,
@@ -83,6 +160,10 @@ void Notes(const Messages& say, const Imported& imported, const Reduction& reduc
     say.Note(Count(imported.outsideFaces, "face") + " naming a point the file does not give " +
              (imported.outsideFaces == 1 ? "was" : "were") + " left out");
   if (!keptFailure.empty()) say.Note(keptFailure + "; it was scaled to fit");
+  if (imported.unusable > 0)
+    say.Note(Count(imported.unusable, "point") + " not finite or beyond 1e60 " +
+             (imported.unusable == 1 ? "was" : "were") + " left out with " +
+             Count(imported.unusableFaces, "face"));
   if (imported.skipped > 0)
     say.Note(std::to_string(imported.skipped) + " points and lines of the source make no faces");
   if (reduction.sloppy)
@@ -93,49 +174,91 @@ void Notes(const Messages& say, const Imported& imported, const Reduction& reduc
   if (flatOnly) say.Note("only facetor_flat holds more than 700 points");
 }
 
-std::string SummaryLine(const ConvertOptions& options, const Outcome& done) {
+std::string Summary(const ConvertOptions& options, const Outcome& done) {
   const Fit& fit = done.fit;
-  std::string summary = Printable(options.in) + ": " + Count(done.imported.faces, "face") + ", " +
-                        Count(done.pointsIn, "point") + " in; " +
-                        Count(fit.mesh.faces.size(), "face") + ", " +
-                        Count(fit.mesh.points.size(), "point") + " out";
-  if (done.reduction.reduced) {
-    summary += " (simplified, deviation " +
-               (done.reduction.cut ? std::string("unknown: faces were left out")
-                                   : Fixed(done.percent, 2) + "% of the radius") +
-               (done.percent > options.maxDeviation ? ", beyond --max-deviation, forced" : "") +
-               ")";
+  const Imported& imported = done.imported;
+  const Reduction& reduction = done.reduction;
+  // What came in and what went out.
+  std::string first = Printable(options.in) + ": " + Count(imported.faces, "face") + ", " +
+                      Count(done.pointsIn, "point") + " in; " +
+                      Count(fit.mesh.faces.size(), "face") + ", " +
+                      Count(fit.mesh.points.size(), "point") + " out";
+  std::vector<std::string> changed;
+  if (reduction.reduced) {
+    changed.push_back(
+        "simplified, deviation " +
+        (reduction.cut ? std::string("unknown: parts were left out")
+                       : Fixed(done.percent, 2) + "%") +
+        (done.percent > options.maxDeviation ? ", beyond --max-deviation: forced" : ""));
   }
-  if (done.imported.unusable > 0) {
-    summary += "; " + Count(done.imported.unusable, "point") +
-               " not finite or beyond 1e60 left out with " +
-               Count(done.imported.unusableFaces, "face");
-  }
-  if (done.kept) {
-    summary += "; kept as written, radius " + Fixed(fit.radius, 1);
+  if (done.kept) changed.push_back("kept as written");
+  if (!changed.empty()) first += " (" + Join(changed, "; ") + ")";
+
+  // What the programs make of it: the words check and info use, the up axis when it was chosen,
+  // and who runs it.
+  const bool upChosen = imported.upWhy != "the import library's frame" &&
+                        imported.upWhy != "the object file's own frame";
+  // view writes a temporary file, whose name says nothing.
+  const std::string result = options.command == "view" ? "as shown" : Printable(options.out);
+  std::string second = result + ": " + JudgeShape(fit.mesh).Words();
+  if (upChosen) second += "; up " + UpAxisName(imported.up) + " (" + imported.upWhy + ")";
+  second += done.run ? (done.flatOnly ? "; runs in facetor_flat" : "; runs in every program")
+                     : "; not run";
+  std::string summary = first + "\n" + second + "\n";
+  if (!options.verbose) return summary;
+
+  std::string read =
+      "  read: " + Count(imported.faces, "face") + " from " + Count(imported.corners, "corner");
+  if (imported.cleaned.welded > 0)
+    read += ", " + Count(imported.cleaned.welded, "point") + " welded";
+  if (imported.cleaned.degenerate > 0)
+    read += ", " + Count(imported.cleaned.degenerate, "face") + " without area dropped";
+  if (imported.cleaned.repeated > 0)
+    read += ", " + Count(imported.cleaned.repeated, "repeated face") + " dropped";
+  summary += read + "\n";
+  if (reduction.reduced) {
+    summary += "  reduced: " + Count(done.facesCleaned, "face") + " to " +
+               std::to_string(done.facesReduced) + ", deviation " +
+               (reduction.cut ? std::string("unknown: parts were left out")
+                              : Fixed(done.percent, 2) + "% of the model's radius") +
+               " (limit " + Fixed(options.maxDeviation, 1) + "%)" +
+               (reduction.sloppy ? ", partly by the coarse pass" : "") + "\n";
   } else {
-    summary += "; scale " + ScaleText(fit.scale) + ", radius " + Fixed(fit.radius, 1);
+    summary += "  not reduced: it fits " + std::to_string(options.maxFaces) + " faces and " +
+               std::to_string(options.maxPoints) + " points\n";
   }
-  if (fit.faceLimited) summary += " (held down by the largest faces)";
-  if (fit.splits > 0) summary += ", " + Count(fit.splits, "edge") + " split";
-  summary += "; up " + UpAxisName(done.imported.up) + " (" + done.imported.upWhy + ")";
-  summary += "; " + done.orientation.Phrase();
+  summary += "  oriented: " + done.orientation.Phrase() + "\n";
+  std::string placed =
+      "  placed: " +
+      (done.kept ? std::string("kept as written") : "scale " + ScaleText(fit.scale)) + ", radius " +
+      Fixed(fit.radius, 1);
+  if (fit.faceLimited) placed += " (held down by the largest faces)";
+  if (fit.splits > 0) placed += ", " + Count(fit.splits, "edge") + " split";
+  if (fit.collapsed > 0)
+    placed += ", " + Count(fit.collapsed, "face") + " too small for the grid left out";
+  summary += placed + "\n";
+  std::string sides = "  sides: ";
   if (fit.backSides > 0) {
-    summary += "; two-sided: " + Count(fit.backSides, "face") +
-               (options.sides == Sides::Two ? " (--sides two)"
-                                            : " of open parts, which the programs would drop "
-                                              "seen from behind,") +
-               " also written reversed on points of their own";
+    sides += Count(fit.backSides, "face") +
+             (options.sides == Sides::Two ? " (--sides two)"
+                                          : " of open parts, which the programs would drop seen "
+                                            "from behind,") +
+             " also written reversed on points of their own";
   } else if (fit.backSidesLeftOut) {
-    summary += "; one-sided: the back sides would not fit " + std::to_string(options.maxFaces) +
-               " faces and " + std::to_string(options.maxPoints) + " points";
+    sides += "one-sided: the back sides would not fit " + std::to_string(options.maxFaces) +
+             " faces and " + std::to_string(options.maxPoints) + " points";
   } else {
-    summary +=
-        options.sides == Sides::One ? "; one-sided (--sides one)" : "; one-sided: no part is open";
+    sides += options.sides == Sides::One ? "one-sided (--sides one)" : "one-sided: no part is open";
   }
-  summary += done.run ? (done.flatOnly ? "; runs in facetor_flat" : "; runs in every program")
-                      : "; not run";
-  return summary + " -> " + Printable(options.out);
+  summary += sides + "\n";
+  summary += "  up: " + UpAxisName(imported.up) + " (" + imported.upWhy + ")\n";
+  summary +=
+      "  run: " +
+      (done.run ? (done.flatOnly ? std::string("facetor_flat") : std::string("every program")) +
+                      " for " + std::to_string(FramesPerTurn) + " frames without a stop"
+                : std::string("not run")) +
+      "\n";
+  return summary;
 }
 
 }  // namespace tool

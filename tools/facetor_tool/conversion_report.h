@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "tools/facetor_tool/conversion.h"
@@ -26,12 +27,25 @@ class Messages {
   std::string prefix_;
 };
 
-// Refuses a reduction that moves the surface too far: which limit it broke, and what would help.
-// Sided tells that the reduction left room for back sides; pointsBind that the points, not the
-// faces, held it down.
-int RefuseReduction(const Messages& say, const ConvertOptions& options, const Reduction& reduction,
-                    double percent, std::size_t facesBefore, std::size_t facesAfter, bool sided,
-                    bool pointsBind);
+// A reduction tried under some options: the mesh it leaves and how far it moves the surface.
+struct ReductionTrial {
+  Mesh mesh;
+  Reduction reduction;
+  double percent = 0;  // the deviation in percent of the model's radius; infinite when cut
+  bool sided = false;  // the reduction left room for back sides
+
+  // True when the options' limit lets the result be written.
+  bool Passes(const ConvertOptions& options) const {
+    return !reduction.reduced || percent <= options.maxDeviation;
+  }
+};
+
+// Refuses a reduction that moves the surface too far: which limit it broke and, among the
+// options that would help, those that attempt shows to pass; faces is the count of the source's
+// faces, as the summary gives it. Gives the exit code.
+int RefuseReduction(const Messages& say, const ConvertOptions& options,
+                    const ReductionTrial& refused, std::size_t faces,
+                    const std::function<ReductionTrial(const ConvertOptions&)>& attempt);
 
 // The notes on stderr about what the conversion left out or changed on the way.
 void Notes(const Messages& say, const Imported& imported, const Reduction& reduction,
@@ -41,6 +55,8 @@ void Notes(const Messages& say, const Imported& imported, const Reduction& reduc
 struct Outcome {
   const Imported& imported;
   std::size_t pointsIn;
+  std::size_t facesCleaned;  // the faces once welded, without those of no area or repeated
+  std::size_t facesReduced;  // the faces the reduction left, before any back side
   const Reduction& reduction;
   double percent;  // the reduction's deviation in percent of the model's radius
   const Orientation& orientation;
@@ -50,8 +66,9 @@ struct Outcome {
   bool flatOnly;
 };
 
-// The summary line: counts in and out, the reduction, what was left out, the scale, the up axis,
-// the orientation, the sides and the programs that run it.
-std::string SummaryLine(const ConvertOptions& options, const Outcome& done);
+// The summary, two lines: the faces and points in and out with what the reduction did, and what
+// the programs make of the result in the words check and info use, the up axis where it was
+// chosen and who runs it; with --verbose the details follow, indented.
+std::string Summary(const ConvertOptions& options, const Outcome& done);
 
 }  // namespace tool

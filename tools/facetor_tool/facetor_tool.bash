@@ -17,7 +17,7 @@ _facetor_tool() {
       esac
       if [[ $current == -* ]]; then
         local options="--faces --flat --up --sides --radius --max-deviation --force --progress
-                       --no-run --help"
+                       --no-run --verbose --help"
         [[ $command == convert ]] && options="$options --title"
         [[ $command == view ]] && options="$options --gouraud"
         COMPREPLY=($(compgen -W "$options" -- "$current"))

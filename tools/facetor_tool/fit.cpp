@@ -156,21 +156,41 @@ double ScreenFillingRadius() {
 
 namespace {
 
+// Winds every part of the placed mesh consistently again and turns its closed parts outward:
+// the grid welds points, which can join parts or close an open one. Open parts keep the winding
+// most of their faces have.
+void OrientOnGrid(Fit& fit, bool keep) {
+  Mesh shape;
+  for (const auto& p : fit.mesh.points)
+    shape.points.push_back({double(p[0]), double(p[1]), double(p[2])});
+  shape.faces = fit.mesh.faces;
+  if (Orient(shape, true).turned == 0) return;
+  // A reversed face has the same edges, so some turn of it keeps the same limits.
+  const std::vector<double> stretches = Stretches(fit.radius);
+  for (std::size_t f = 0; f < shape.faces.size(); ++f) {
+    if (shape.faces[f] == fit.mesh.faces[f]) continue;
+    fit.mesh.faces[f] = shape.faces[f];
+    if (!OrderCorners(fit.mesh, fit.mesh.faces[f], stretches, keep)) fit.withinLimits = false;
+  }
+}
+
 // Adds the back sides the goal asks for to a placed mesh, when they fit its limits: for the
 // faces whose source faces were chosen, so that a face the grid flattens opens nothing.
 void AddBackSidesTo(Fit& fit, const Mesh& mesh, const Placed& placed, const FitGoal& goal) {
-  const std::vector<bool> wanted = BackSided(mesh.faces, goal.sides);
-  std::vector<bool> doubled(fit.mesh.faces.size());
-  for (std::size_t f = 0; f < doubled.size(); ++f) doubled[f] = wanted[placed.source[f]];
+  const std::vector<bool> chosen = BackSided(mesh.faces, goal.sides);
+  std::vector<bool> wanted(fit.mesh.faces.size());
+  for (std::size_t f = 0; f < wanted.size(); ++f) wanted[f] = chosen[placed.source[f]];
   Mesh shape;
   shape.points.resize(fit.mesh.points.size());
   shape.faces = fit.mesh.faces;
+  const std::vector<bool> doubled = PlacedBackSides(shape.faces, wanted, goal.sides);
   const SidedCounts counts = CountSided(shape, doubled);
   if (counts.doubledFaces == 0) return;
   if (counts.faces > goal.maxFacesOut || counts.points > goal.maxPointsOut) {
     fit.backSidesLeftOut = true;
     return;
   }
+  fit.mesh.faces = shape.faces;
   const std::size_t first = fit.mesh.faces.size();
   fit.backSides = AddBackSides(fit.mesh.points, fit.mesh.faces, doubled);
   // The reversed faces have the same edges, so some turn of each keeps the same limits.
@@ -190,6 +210,7 @@ Fit FitMesh(Mesh mesh, const FitGoal& goal) {
     fit.mesh = placed.mesh;
     fit.collapsed = placed.collapsed;
     fit.radius = placed.radius;
+    OrientOnGrid(fit, true);
     AddBackSidesTo(fit, mesh, placed, goal);
     return fit;
   }
@@ -238,6 +259,7 @@ Fit FitMesh(Mesh mesh, const FitGoal& goal) {
   fit.mesh = placed.mesh;
   fit.collapsed = placed.collapsed;
   fit.radius = placed.radius;
+  OrientOnGrid(fit, false);
   AddBackSidesTo(fit, mesh, placed, goal);
   return fit;
 }

@@ -50,6 +50,41 @@ std::vector<bool> BackSided(const std::vector<Triangle>& faces, Sides sides) {
   return std::vector<bool>(faces.size(), sides == Sides::Two);
 }
 
+std::vector<bool> PlacedBackSides(std::vector<Triangle>& faces, const std::vector<bool>& wanted,
+                                  Sides sides) {
+  // Faces by their point numbers turned to start at the smallest: a reversed copy on the same
+  // points has the key of the face run the other way.
+  auto key = [](Triangle t) {
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    return std::uint64_t{t[0]} << 42 | std::uint64_t{t[1]} << 21 | t[2];
+  };
+  std::unordered_map<std::uint64_t, std::size_t> kept;  // key -> index among the kept faces
+  std::vector<Triangle> without;
+  std::vector<bool> keptWanted, copied;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const Triangle& t = faces[f];
+    // Three 21-bit numbers hold every point number of a mesh the grid can take.
+    const bool keyed = t[0] < (1u << 21) && t[1] < (1u << 21) && t[2] < (1u << 21);
+    if (keyed) {
+      if (auto at = kept.find(key({t[0], t[2], t[1]})); at != kept.end() && !copied[at->second]) {
+        copied[at->second] = true;
+        continue;
+      }
+      kept.try_emplace(key(t), without.size());
+    }
+    without.push_back(t);
+    keptWanted.push_back(wanted[f]);
+    copied.push_back(false);
+  }
+  faces = std::move(without);
+  const std::vector<bool> open = OpenFaces(faces);
+  std::vector<bool> doubled(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    doubled[f] =
+        copied[f] || (sides == Sides::Two) || (sides == Sides::Auto && keptWanted[f] && open[f]);
+  return doubled;
+}
+
 SidedCounts CountSided(const Mesh& mesh, const std::vector<bool>& doubled) {
   SidedCounts counts;
   std::vector<char> used(mesh.points.size(), 0);  // 1: used, 2: used by a doubled face

@@ -26,6 +26,13 @@ std::vector<bool> OpenFaces(const std::vector<Triangle>& faces);
 // Which faces a mesh gets a back side for: none, those of open parts, or all.
 std::vector<bool> BackSided(const std::vector<Triangle>& faces, Sides sides);
 
+// Which faces of a mesh on the integer grid get a back side, for faces that the source chose
+// (wanted): with --sides auto those still in a part with a border, since the grid can close a
+// crack; with --sides two all. A face that has its reversed copy on the same points, where the
+// vertex normals would cancel, gets one too, and that copy is taken out of faces.
+std::vector<bool> PlacedBackSides(std::vector<Triangle>& faces, const std::vector<bool>& wanted,
+                                  Sides sides);
+
 // The faces and points the mesh has once the chosen faces are doubled.
 struct SidedCounts {
   std::size_t faces = 0, points = 0;

@@ -26,11 +26,7 @@ Closure CheckClosure(const std::vector<Point>& points, const std::vector<Face>& 
         closure.faults.push_back({f, u, v, first, false});
       if (!firstRun.contains(key(v, u))) closure.faults.push_back({f, u, v, std::nullopt, true});
     }
-    // Each face's term fits 48 bits.
-    const Point &p1 = points[face[0] - 1], &p2 = points[face[1] - 1], &p3 = points[face[2] - 1];
-    closure.volume6.Add(p1[0] * (p2[1] * p3[2] - p2[2] * p3[1]) +
-                        p1[1] * (p2[2] * p3[0] - p2[0] * p3[2]) +
-                        p1[2] * (p2[0] * p3[1] - p2[1] * p3[0]));
+    closure.volume6.Add(Volume6Term(points[face[0] - 1], points[face[1] - 1], points[face[2] - 1]));
   }
   for (std::size_t i = 0; i < used.size(); ++i)
     if (!used[i]) closure.unusedPoints.push_back(static_cast<std::int32_t>(i + 1));

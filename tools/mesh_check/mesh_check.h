@@ -28,6 +28,14 @@ constexpr std::int64_t Dot(const Point& a, const Point& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// Six times the signed volume of the cone from (0, 0, 0) to the face p1 p2 p3, exactly: a closed
+// mesh's terms add up to six times the volume it encloses. Below 2^48 in magnitude for 16-bit
+// coordinates.
+constexpr std::int64_t Volume6Term(const Point& p1, const Point& p2, const Point& p3) {
+  return p1[0] * (p2[1] * p3[2] - p2[2] * p3[1]) + p1[1] * (p2[2] * p3[0] - p2[0] * p3[2]) +
+         p1[2] * (p2[0] * p3[1] - p2[1] * p3[0]);
+}
+
 // Six times an enclosed volume, exactly, for any number of faces, as high × 2^48 + low with low
 // in 0..2^48 - 1: each face adds a term below 2^48 in magnitude, so neither half overflows, and no
 // 128-bit integer type is needed (armhf and i686 have none).
