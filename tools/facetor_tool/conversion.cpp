@@ -12,6 +12,7 @@
 #include "tools/facetor_tool/analysis.h"
 #include "tools/facetor_tool/commands.h"
 #include "tools/facetor_tool/conversion_report.h"
+#include "tools/facetor_tool/enclosing_ball.h"
 #include "tools/facetor_tool/fit.h"
 #include "tools/facetor_tool/input_file.h"
 #include "tools/facetor_tool/mesh.h"

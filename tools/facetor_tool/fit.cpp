@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tools/facetor_tool/bounds.h"
+#include "tools/facetor_tool/enclosing_ball.h"
 #include "tools/facetor_tool/engine_facts.h"
 
 namespace tool {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace tool {
 
@@ -33,14 +31,6 @@ struct PlaceKey {
   std::uint64_t bits[3];
   bool operator==(const PlaceKey&) const = default;
 };
-// Hashes the bits of a place.
-struct PlaceHash {
-  std::size_t operator()(const PlaceKey& key) const {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (std::uint64_t b : key.bits) h = (h ^ b) * 1099511628211ULL + (h >> 29);
-    return static_cast<std::size_t>(h);
-  }
-};
 // The welding key of a place.
 PlaceKey KeyOf(const Vec3& p) {
   PlaceKey key{};
@@ -51,10 +41,104 @@ PlaceKey KeyOf(const Vec3& p) {
   return key;
 }
 
+// Mixes the bits of a number into all of them (the finaliser of splitmix64).
+std::uint64_t Mix(std::uint64_t h) {
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+  return h ^ (h >> 31);
+}
+
+// Hashes three numbers.
+std::uint64_t HashOf(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+  return Mix(a + Mix(b + Mix(c)));
+}
+
+// An open-addressing table of entry numbers, each standing for a key that the caller derives
+// from it: one flat array where a node per entry would cost an allocation and a cache miss.
+class EntryTable {
+ public:
+  static constexpr std::uint32_t Empty = UINT32_MAX;
+
+  // Room for the number of entries at most half full.
+  explicit EntryTable(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    slots_.assign(size, Empty);
+    mask_ = size - 1;
+  }
+
+  // The entry whose key the test says is the one hashed, or the slot where it belongs, which
+  // Put then fills.
+  template <typename SameKey>
+  std::uint32_t& Find(std::uint64_t hash, SameKey same) {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_)
+      if (slots_[at] == Empty || same(slots_[at])) return slots_[at];
+  }
+
+ private:
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_ = 0;
+};
+
 // An undirected edge as one number, smaller point first.
 std::uint64_t EdgeKey(std::uint32_t u, std::uint32_t v) {
   if (u > v) std::swap(u, v);
   return static_cast<std::uint64_t>(u) << 32 | v;
+}
+
+// What lies across an edge that a face shares with no other face, or with more than one.
+constexpr std::uint32_t Border = UINT32_MAX, Branch = UINT32_MAX - 1;
+
+// What lies across every edge of every face (the edge from corner k to corner k + 1 of face f
+// at 3f + k): the one other face that has it, Border or Branch; and those edges counted once.
+struct Neighbours {
+  std::vector<std::uint32_t> across;
+  std::size_t borderEdges = 0;
+  std::size_t branchEdges = 0;
+};
+
+// Finds the faces across every edge through the faces around each point, in linear time.
+Neighbours NeighboursOf(const Mesh& mesh) {
+  const std::vector<Triangle>& faces = mesh.faces;
+  // The faces around each point, in face order: around[start[p] .. start[p + 1]).
+  std::vector<std::uint32_t> start(mesh.points.size() + 1, 0);
+  for (const Triangle& face : faces)
+    for (std::uint32_t v : face) ++start[v + 1];
+  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+  std::vector<std::uint32_t> around(start.back());
+  {
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::uint32_t f = 0; f < faces.size(); ++f)
+      for (std::uint32_t v : faces[f]) around[next[v]++] = f;
+  }
+  Neighbours result;
+  result.across.resize(faces.size() * 3);
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    for (int k = 0; k < 3; ++k) {
+      // The faces around the end with fewer of them that also have the other end.
+      std::uint32_t a = faces[f][k], b = faces[f][(k + 1) % 3];
+      if (start[a + 1] - start[a] > start[b + 1] - start[b]) std::swap(a, b);
+      std::size_t sharing = 1;
+      std::uint32_t other = Border, previous = Border;
+      bool first = true;  // no face before this one has the edge: it counts the edge
+      for (std::uint32_t i = start[a]; i < start[a + 1]; ++i) {
+        const std::uint32_t g = around[i];
+        if (g == f || g == previous) continue;  // a face that names the point twice
+        previous = g;
+        const Triangle& t = faces[g];
+        if (t[0] != b && t[1] != b && t[2] != b) continue;
+        ++sharing;
+        other = g;
+        first = first && g > f;
+      }
+      result.across[3 * f + k] = sharing == 1 ? Border : sharing == 2 ? other : Branch;
+      if (first) {
+        result.borderEdges += sharing == 1;
+        result.branchEdges += sharing > 2;
+      }
+    }
+  }
+  return result;
 }
 
 // True when the face runs its edge from the smaller point to the larger.
@@ -89,19 +173,30 @@ void DropUnusedPoints(Mesh& mesh) {
 
 CleanCounts Clean(Mesh& mesh) {
   CleanCounts counts;
-  std::unordered_map<PlaceKey, std::uint32_t, PlaceHash> places;
   std::vector<std::uint32_t> same(mesh.points.size());
   std::vector<Vec3> welded;
-  for (std::size_t i = 0; i < mesh.points.size(); ++i) {
-    auto [at, fresh] =
-        places.try_emplace(KeyOf(mesh.points[i]), static_cast<std::uint32_t>(welded.size()));
-    if (fresh) welded.push_back(mesh.points[i]);
-    same[i] = at->second;
+  {
+    EntryTable places(mesh.points.size());
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+      const PlaceKey key = KeyOf(mesh.points[i]);
+      std::uint32_t& entry = places.Find(HashOf(key.bits[0], key.bits[1], key.bits[2]),
+                                         [&](std::uint32_t w) { return KeyOf(welded[w]) == key; });
+      if (entry == EntryTable::Empty) {
+        entry = static_cast<std::uint32_t>(welded.size());
+        welded.push_back(mesh.points[i]);
+      }
+      same[i] = entry;
+    }
   }
   counts.welded = mesh.points.size() - welded.size();
   mesh.points = std::move(welded);
 
-  std::unordered_set<std::uint64_t> seen;  // faces turned to start at their smallest point
+  // Faces are compared turned to start at their smallest point.
+  auto turned = [](Triangle face) {
+    std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
+    return face;
+  };
+  EntryTable seen(mesh.faces.size());
   std::vector<Triangle> kept;
   kept.reserve(mesh.faces.size());
   for (Triangle face : mesh.faces) {
@@ -117,18 +212,14 @@ CleanCounts Clean(Mesh& mesh) {
       ++counts.degenerate;
       continue;
     }
-    Triangle turned = face;
-    std::rotate(turned.begin(), std::min_element(turned.begin(), turned.end()), turned.end());
-    // Three 21-bit numbers cover every mesh that fits in memory here; larger ones fall back
-    // to keeping the face.
-    if (turned[0] < (1u << 21) && turned[1] < (1u << 21) && turned[2] < (1u << 21)) {
-      const std::uint64_t key = static_cast<std::uint64_t>(turned[0]) << 42 |
-                                static_cast<std::uint64_t>(turned[1]) << 21 | turned[2];
-      if (!seen.insert(key).second) {
-        ++counts.repeated;
-        continue;
-      }
+    const Triangle key = turned(face);
+    std::uint32_t& entry = seen.Find(HashOf(key[0], key[1], key[2]),
+                                     [&](std::uint32_t k) { return turned(kept[k]) == key; });
+    if (entry != EntryTable::Empty) {
+      ++counts.repeated;
+      continue;
     }
+    entry = static_cast<std::uint32_t>(kept.size());
     kept.push_back(face);
   }
   mesh.faces = std::move(kept);
@@ -167,15 +258,9 @@ std::string Orientation::Phrase() const {
 Orientation Orient(Mesh& mesh, bool keepOpen) {
   Orientation result;
   const std::size_t n = mesh.faces.size();
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> edgeFaces;
-  edgeFaces.reserve(n * 2);
-  for (std::uint32_t f = 0; f < n; ++f)
-    for (int k = 0; k < 3; ++k)
-      edgeFaces[EdgeKey(mesh.faces[f][k], mesh.faces[f][(k + 1) % 3])].push_back(f);
-  for (const auto& [edge, faces] : edgeFaces) {
-    result.borderEdges += faces.size() == 1;
-    result.branchEdges += faces.size() > 2;
-  }
+  const Neighbours neighbours = NeighboursOf(mesh);
+  result.borderEdges = neighbours.borderEdges;
+  result.branchEdges = neighbours.branchEdges;
 
   // Walk each part across its two-face edges, deciding which faces to reverse so that the two
   // faces at every such edge run it in opposite directions.
@@ -195,12 +280,11 @@ Orientation Orient(Mesh& mesh, bool keepOpen) {
       queue.pop();
       for (int k = 0; k < 3; ++k) {
         const std::uint64_t edge = EdgeKey(mesh.faces[f][k], mesh.faces[f][(k + 1) % 3]);
-        const std::vector<std::uint32_t>& sharing = edgeFaces[edge];
-        if (sharing.size() != 2) {
+        const std::uint32_t g = neighbours.across[3 * f + k];
+        if (g == Border || g == Branch) {
           open[id] = true;
           continue;
         }
-        const std::uint32_t g = sharing[0] == f ? sharing[1] : sharing[0];
         const bool runsF = RunsUp(mesh.faces[f], edge) != reverse[f];
         const bool wantG = !runsF;  // g must run the edge the other way
         const bool flipG = RunsUp(mesh.faces[g], edge) != wantG;
@@ -275,39 +359,6 @@ Orientation Orient(Mesh& mesh, bool keepOpen) {
     }
   }
   return result;
-}
-
-Vec3 EnclosingCentre(const std::vector<Vec3>& points) {
-  if (points.empty()) return {0, 0, 0};
-  Vec3 lo = points[0], hi = points[0];
-  for (const Vec3& p : points) {
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  auto radius = [&points](const Vec3& c) {
-    double r = 0;
-    for (const Vec3& p : points) r = std::max(r, Length(Minus(p, c)));
-    return r;
-  };
-  const Vec3 box{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
-  // Steps towards the farthest point with shrinking steps approach the smallest ball.
-  Vec3 c = box;
-  constexpr int Steps = 2000;
-  for (int i = 1; i <= Steps; ++i) {
-    const Vec3* far = &points[0];
-    double farthest = -1;
-    for (const Vec3& p : points) {
-      const double d = Dot(Minus(p, c), Minus(p, c));
-      if (d > farthest) {
-        farthest = d;
-        far = &p;
-      }
-    }
-    for (int k = 0; k < 3; ++k) c[k] += ((*far)[k] - c[k]) / (i + 1);
-  }
-  return radius(c) < radius(box) ? c : box;
 }
 
 std::size_t SplitEdge(Mesh& mesh, std::uint32_t u, std::uint32_t v) {

@@ -50,9 +50,6 @@ struct Orientation {
 // that was oriented before.
 Orientation Orient(Mesh& mesh, bool keepOpen = false);
 
-// The centre of a small ball holding every point, close to the smallest one.
-Vec3 EnclosingCentre(const std::vector<Vec3>& points);
-
 // Splits the edge u-v at its middle, in every face that has it; gives the faces added.
 std::size_t SplitEdge(Mesh& mesh, std::uint32_t u, std::uint32_t v);
 
