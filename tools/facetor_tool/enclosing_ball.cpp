@@ -244,8 +244,8 @@ Found Find(const std::vector<Vec3>& points) {
   order.reserve(points.size());
   for (const Vec3& p : points)
     if (Finite(p))
-      order.push_back({(p[0] - middle[0]) / scale, (p[1] - middle[1]) / scale,
-                       (p[2] - middle[2]) / scale});
+      order.push_back(
+          {(p[0] - middle[0]) / scale, (p[1] - middle[1]) / scale, (p[2] - middle[2]) / scale});
   found.boxReach = Reach(order, {0, 0, 0}, 1);
   std::uint64_t state = 0x6661636574;
   for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[Next(state) % i]);

@@ -86,61 +86,6 @@ std::uint64_t EdgeKey(std::uint32_t u, std::uint32_t v) {
   return static_cast<std::uint64_t>(u) << 32 | v;
 }
 
-// What lies across an edge that a face shares with no other face, or with more than one.
-constexpr std::uint32_t Border = UINT32_MAX, Branch = UINT32_MAX - 1;
-
-// What lies across every edge of every face (the edge from corner k to corner k + 1 of face f
-// at 3f + k): the one other face that has it, Border or Branch; and those edges counted once.
-struct Neighbours {
-  std::vector<std::uint32_t> across;
-  std::size_t borderEdges = 0;
-  std::size_t branchEdges = 0;
-};
-
-// Finds the faces across every edge through the faces around each point, in linear time.
-Neighbours NeighboursOf(const Mesh& mesh) {
-  const std::vector<Triangle>& faces = mesh.faces;
-  // The faces around each point, in face order: around[start[p] .. start[p + 1]).
-  std::vector<std::uint32_t> start(mesh.points.size() + 1, 0);
-  for (const Triangle& face : faces)
-    for (std::uint32_t v : face) ++start[v + 1];
-  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-  std::vector<std::uint32_t> around(start.back());
-  {
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t f = 0; f < faces.size(); ++f)
-      for (std::uint32_t v : faces[f]) around[next[v]++] = f;
-  }
-  Neighbours result;
-  result.across.resize(faces.size() * 3);
-  for (std::uint32_t f = 0; f < faces.size(); ++f) {
-    for (int k = 0; k < 3; ++k) {
-      // The faces around the end with fewer of them that also have the other end.
-      std::uint32_t a = faces[f][k], b = faces[f][(k + 1) % 3];
-      if (start[a + 1] - start[a] > start[b + 1] - start[b]) std::swap(a, b);
-      std::size_t sharing = 1;
-      std::uint32_t other = Border, previous = Border;
-      bool first = true;  // no face before this one has the edge: it counts the edge
-      for (std::uint32_t i = start[a]; i < start[a + 1]; ++i) {
-        const std::uint32_t g = around[i];
-        if (g == f || g == previous) continue;  // a face that names the point twice
-        previous = g;
-        const Triangle& t = faces[g];
-        if (t[0] != b && t[1] != b && t[2] != b) continue;
-        ++sharing;
-        other = g;
-        first = first && g > f;
-      }
-      result.across[3 * f + k] = sharing == 1 ? Border : sharing == 2 ? other : Branch;
-      if (first) {
-        result.borderEdges += sharing == 1;
-        result.branchEdges += sharing > 2;
-      }
-    }
-  }
-  return result;
-}
-
 // True when the face runs its edge from the smaller point to the larger.
 bool RunsUp(const Triangle& face, std::uint64_t edge) {
   const auto lo = static_cast<std::uint32_t>(edge >> 32);
@@ -255,10 +200,56 @@ std::string Orientation::Phrase() const {
   return phrase;
 }
 
+Neighbours NeighboursOf(const std::vector<Triangle>& faces) {
+  std::size_t points = 0;
+  for (const Triangle& face : faces)
+    for (std::uint32_t v : face) points = std::max<std::size_t>(points, std::size_t{v} + 1);
+  // The faces around each point, in face order: around[start[p] .. start[p + 1]).
+  std::vector<std::uint32_t> start(points + 1, 0);
+  for (const Triangle& face : faces)
+    for (std::uint32_t v : face) ++start[v + 1];
+  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+  std::vector<std::uint32_t> around(start.back());
+  {
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::uint32_t f = 0; f < faces.size(); ++f)
+      for (std::uint32_t v : faces[f]) around[next[v]++] = f;
+  }
+  Neighbours result;
+  result.across.resize(faces.size() * 3);
+  result.sharing.resize(faces.size() * 3);
+  for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    for (int k = 0; k < 3; ++k) {
+      // The faces around the end with fewer of them that also have the other end.
+      std::uint32_t a = faces[f][k], b = faces[f][(k + 1) % 3];
+      if (start[a + 1] - start[a] > start[b + 1] - start[b]) std::swap(a, b);
+      std::size_t sharing = 1;
+      std::uint32_t lowest = NoFace, previous = NoFace;
+      for (std::uint32_t i = start[a]; i < start[a + 1]; ++i) {
+        const std::uint32_t g = around[i];
+        if (g == f || g == previous) continue;  // a face that names the point twice
+        previous = g;
+        const Triangle& t = faces[g];
+        if (t[0] != b && t[1] != b && t[2] != b) continue;
+        ++sharing;
+        lowest = std::min(lowest, g);
+      }
+      result.across[3 * f + k] = lowest;
+      result.sharing[3 * f + k] = static_cast<std::uint8_t>(std::min<std::size_t>(sharing, 255));
+      // The face of the lowest number that has the edge counts it.
+      if (lowest > f) {
+        result.borderEdges += sharing == 1;
+        result.branchEdges += sharing > 2;
+      }
+    }
+  }
+  return result;
+}
+
 Orientation Orient(Mesh& mesh, bool keepOpen) {
   Orientation result;
   const std::size_t n = mesh.faces.size();
-  const Neighbours neighbours = NeighboursOf(mesh);
+  const Neighbours neighbours = NeighboursOf(mesh.faces);
   result.borderEdges = neighbours.borderEdges;
   result.branchEdges = neighbours.branchEdges;
 
@@ -281,7 +272,7 @@ Orientation Orient(Mesh& mesh, bool keepOpen) {
       for (int k = 0; k < 3; ++k) {
         const std::uint64_t edge = EdgeKey(mesh.faces[f][k], mesh.faces[f][(k + 1) % 3]);
         const std::uint32_t g = neighbours.across[3 * f + k];
-        if (g == Border || g == Branch) {
+        if (neighbours.sharing[3 * f + k] != 2) {
           open[id] = true;
           continue;
         }

@@ -31,6 +31,18 @@ CleanCounts Clean(Mesh& mesh);
 // Drops the points that no face uses, keeping the order of the rest.
 void DropUnusedPoints(Mesh& mesh);
 
+// What lies across every edge of every face, for the edge from corner k to corner k + 1 of face
+// f at 3f + k: how many faces have it (up to 255), and the other face of the lowest number that
+// has it (NoFace when none does); and those edges counted once. Linear in the faces.
+inline constexpr std::uint32_t NoFace = UINT32_MAX;
+struct Neighbours {
+  std::vector<std::uint32_t> across;
+  std::vector<std::uint8_t> sharing;
+  std::size_t borderEdges = 0;  // edges that one face has
+  std::size_t branchEdges = 0;  // edges that more than two faces have
+};
+Neighbours NeighboursOf(const std::vector<Triangle>& faces);
+
 // How the faces were turned to run clockwise seen from outside.
 struct Orientation {
   std::size_t closedParts = 0;  // connected parts without border: decided by signed volume

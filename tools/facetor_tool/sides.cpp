@@ -26,20 +26,21 @@ std::optional<Sides> ParseSides(const std::string& text) {
 std::vector<bool> OpenFaces(const std::vector<Triangle>& faces) {
   std::vector<std::size_t> parent(faces.size());
   std::iota(parent.begin(), parent.end(), 0);
-  std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> edges;  // first, count
-  edges.reserve(faces.size() * 2);
+  const Neighbours neighbours = NeighboursOf(faces);
+  std::vector<bool> bordered(faces.size(), false);
   for (std::size_t f = 0; f < faces.size(); ++f) {
     for (int k = 0; k < 3; ++k) {
-      std::uint32_t u = faces[f][k], v = faces[f][(k + 1) % 3];
-      if (u > v) std::swap(u, v);
-      auto [at, fresh] = edges.try_emplace(std::uint64_t{u} << 32 | v, f, 0);
-      ++at->second.second;
-      if (!fresh) parent[Root(parent, f)] = Root(parent, at->second.first);
+      const std::size_t g = neighbours.across[3 * f + k];
+      if (g == NoFace) {
+        bordered[f] = true;
+      } else {
+        parent[Root(parent, f)] = Root(parent, g);
+      }
     }
   }
   std::vector<bool> openRoot(faces.size(), false);
-  for (const auto& [edge, use] : edges)
-    if (use.second == 1) openRoot[Root(parent, use.first)] = true;
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    if (bordered[f]) openRoot[Root(parent, f)] = true;
   std::vector<bool> open(faces.size());
   for (std::size_t f = 0; f < faces.size(); ++f) open[f] = openRoot[Root(parent, f)];
   return open;
