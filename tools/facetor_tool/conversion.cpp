@@ -260,6 +260,7 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   if (!WriteFileAtomically(options.out, text, reason))
     return say.Fail("cannot write " + outName + ": " + reason);
 
+  for (const std::string& refused : imported->refused) say.Note(inName + " " + refused);
   Notes(say, *imported, reduction, fit, !keptFailure.empty() ? keptFailure : "", flatOnly);
   const Outcome outcome{*imported,   pointsIn, facesBefore, facesReduced, reduction, percent,
                         orientation, fit,      keep,        options.run,  flatOnly};

@@ -1,8 +1,10 @@
 #include "tools/facetor_tool/import.h"
 
 #include "tools/facetor_tool/cli.h"
+#include "tools/facetor_tool/import_files.h"
 #include "tools/facetor_tool/object_input.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -189,6 +191,9 @@ std::optional<Imported> ImportHere(const std::string& path, std::optional<UpAxis
                                    Progress& progress, std::string& error) {
   Assimp::Importer importer;
   importer.SetProgressHandler(new ImportProgress(progress));
+  // The importer owns the reader and deletes it.
+  auto* files = new ImportFiles(path);
+  importer.SetIOHandler(files);
   // Only the places matter: leave out everything else the formats carry.
   importer.SetPropertyInteger(
       AI_CONFIG_PP_RVC_FLAGS,
@@ -199,7 +204,8 @@ std::optional<Imported> ImportHere(const std::string& path, std::optional<UpAxis
   const aiScene* scene = importer.ReadFile(
       path, aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_SortByPType);
   if (scene == nullptr) {
-    error = importer.GetErrorString();
+    // A file the reader refused is the likeliest reason, and says more than the library.
+    error = files->refused().empty() ? importer.GetErrorString() : "it " + files->refused().front();
     if (error.empty()) error = "the import library cannot read it";
     if (error.find("bad_alloc") != std::string::npos)
       error = "the import library runs out of memory on it";
@@ -207,6 +213,7 @@ std::optional<Imported> ImportHere(const std::string& path, std::optional<UpAxis
   }
 
   Imported imported;
+  imported.refused = files->refused();
   const auto [up, why] = ChooseUp(*scene, asked);
   imported.up = up;
   imported.upWhy = why;
@@ -267,8 +274,34 @@ class Bytes {
   std::size_t next_ = 0;
 };
 
-// The import's result as bytes, for the parent process.
-std::string Pack(const std::optional<Imported>& imported, const std::string& error) {
+// Writes all the bytes to the descriptor; false when it cannot.
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads exactly so many bytes from the descriptor; false when it ends before.
+bool ReadAll(int fd, void* data, std::size_t size) {
+  auto* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The import's result without its points and faces, as bytes.
+std::string Header(const std::optional<Imported>& imported, const std::string& error) {
   Bytes bytes;
   bytes.Put(static_cast<std::uint8_t>(imported.has_value()));
   if (!imported) {
@@ -278,19 +311,38 @@ std::string Pack(const std::optional<Imported>& imported, const std::string& err
   const Imported& i = *imported;
   bytes.Put(i.up);
   bytes.PutText(i.upWhy);
+  bytes.Put(i.refused.size());
+  for (const std::string& refused : i.refused) bytes.PutText(refused);
   for (std::size_t count :
        {i.faces, i.corners, i.skipped, i.unusable, i.unusableFaces, i.cleaned.welded,
         i.cleaned.degenerate, i.cleaned.repeated, i.mesh.points.size(), i.mesh.faces.size()})
     bytes.Put(count);
-  for (const Vec3& p : i.mesh.points) bytes.Put(p);
-  for (const Triangle& t : i.mesh.faces) bytes.Put(t);
   return bytes.text();
 }
 
-// The import's result from the child's bytes; nothing when they are cut short.
-std::optional<Imported> Unpack(std::string text, std::string& error) {
+// Sends the import's result to the parent: its header's length, the header, then the points
+// and the faces as they lie in memory, with no copy in between.
+bool Send(int fd, const std::optional<Imported>& imported, const std::string& error) {
+  const std::string header = Header(imported, error);
+  const std::size_t length = header.size();
+  if (!WriteAll(fd, &length, sizeof length) || !WriteAll(fd, header.data(), length)) return false;
+  if (!imported) return true;
+  const Mesh& mesh = imported->mesh;
+  return WriteAll(fd, mesh.points.data(), mesh.points.size() * sizeof(Vec3)) &&
+         WriteAll(fd, mesh.faces.data(), mesh.faces.size() * sizeof(Triangle));
+}
+
+// The most a header can hold: the texts of a few reasons.
+constexpr std::size_t LongestHeader = 1 << 20;
+
+// Receives the import's result from the child, reading the points and faces straight into the
+// mesh; nothing when it is cut short.
+std::optional<Imported> Receive(int fd, std::string& error) {
+  std::size_t length = 0;
+  if (!ReadAll(fd, &length, sizeof length) || length > LongestHeader) return std::nullopt;
   Bytes bytes;
-  bytes.text() = std::move(text);
+  bytes.text().resize(length);
+  if (!ReadAll(fd, bytes.text().data(), length)) return std::nullopt;
   std::uint8_t ok = 0;
   if (!bytes.Take(ok)) return std::nullopt;
   if (ok == 0) {
@@ -298,23 +350,29 @@ std::optional<Imported> Unpack(std::string text, std::string& error) {
     return std::nullopt;
   }
   Imported i;
-  if (!bytes.Take(i.up) || !bytes.TakeText(i.upWhy) || ParseUpAxis(UpAxisName(i.up)) != i.up)
+  std::size_t refused = 0;
+  if (!bytes.Take(i.up) || !bytes.TakeText(i.upWhy) || ParseUpAxis(UpAxisName(i.up)) != i.up ||
+      !bytes.Take(refused) || refused > length)
     return std::nullopt;
+  i.refused.resize(refused);
+  for (std::string& text : i.refused)
+    if (!bytes.TakeText(text)) return std::nullopt;
   std::size_t points = 0, faces = 0;
   for (std::size_t* count :
        {&i.faces, &i.corners, &i.skipped, &i.unusable, &i.unusableFaces, &i.cleaned.welded,
         &i.cleaned.degenerate, &i.cleaned.repeated, &points, &faces})
     if (!bytes.Take(*count)) return std::nullopt;
-  if (points > bytes.text().size() || faces > bytes.text().size()) return std::nullopt;
+  // The child's address space bounds what it can have sent.
+  if (points > ImportMemoryLimit / sizeof(Vec3) || faces > ImportMemoryLimit / sizeof(Triangle))
+    return std::nullopt;
   i.mesh.points.resize(points);
   i.mesh.faces.resize(faces);
-  for (Vec3& p : i.mesh.points)
-    if (!bytes.Take(p)) return std::nullopt;
-  for (Triangle& t : i.mesh.faces) {
-    if (!bytes.Take(t)) return std::nullopt;
+  if (!ReadAll(fd, i.mesh.points.data(), points * sizeof(Vec3)) ||
+      !ReadAll(fd, i.mesh.faces.data(), faces * sizeof(Triangle)))
+    return std::nullopt;
+  for (const Triangle& t : i.mesh.faces)
     for (std::uint32_t v : t)
       if (v >= points) return std::nullopt;
-  }
   return i;
 }
 
@@ -330,6 +388,9 @@ std::optional<Imported> ImportMesh(const std::string& path, std::optional<UpAxis
   // child process with a bounded address space, and a child that dies is a file it cannot read.
   int channel[2];
   if (pipe(channel) != 0) return ImportHere(path, up, progress, error);
+  // A larger pipe moves the mesh in fewer turns between the two processes; where the system
+  // refuses, the default one serves.
+  fcntl(channel[1], F_SETPIPE_SZ, 1 << 20);
   std::fflush(stderr);
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -351,26 +412,12 @@ std::optional<Imported> ImportMesh(const std::string& path, std::optional<UpAxis
     }
     std::string reason;
     const std::optional<Imported> imported = ImportHere(path, up, progress, reason);
-    const std::string packed = Pack(imported, reason);
-    std::size_t written = 0;
-    while (written < packed.size()) {
-      const ssize_t n = write(channel[1], packed.data() + written, packed.size() - written);
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
+    const bool sent = Send(channel[1], imported, reason);
     std::fflush(stderr);
-    _exit(written == packed.size() ? 0 : 1);
+    _exit(sent ? 0 : 1);
   }
   close(channel[1]);
-  std::string text;
-  char buffer[65536];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  std::optional<Imported> imported = Receive(channel[0], error);
   close(channel[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -380,7 +427,6 @@ std::optional<Imported> ImportMesh(const std::string& path, std::optional<UpAxis
             strsignal(WTERMSIG(status)) + ") on it";
     return std::nullopt;
   }
-  std::optional<Imported> imported = Unpack(std::move(text), error);
   if (!imported && error.empty()) error = "the import library ended without a result";
   return imported;
 }

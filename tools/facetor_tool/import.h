@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/facetor_tool/mesh.h"
 #include "tools/facetor_tool/progress.h"
@@ -33,6 +34,9 @@ struct Imported {
   CleanCounts cleaned;
   UpAxis up = UpAxis::PlusY;
   std::string upWhy;  // where the up axis came from: "--up", "the file's metadata", ...
+  // Why files the mesh refers to were not read, each a phrase with the file as its subject:
+  // "refers to a.mtl, which was not read: it is a FIFO, ...".
+  std::vector<std::string> refused;
   // Object files only.
   bool objectFile = false;
   std::string title;             // the file's title line, when it has one

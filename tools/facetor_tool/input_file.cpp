@@ -36,8 +36,9 @@ std::string KindOf(mode_t mode) {
   return "not a regular file";
 }
 
-// Opens the path without blocking and checks it; the descriptor, or -1 with the reason.
-int OpenInput(const std::string& path, std::uintmax_t bound, std::string& error) {
+}  // namespace
+
+int OpenRegularFile(const std::string& path, std::uintmax_t bound, std::string& error) {
   // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting for one.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -64,11 +65,9 @@ int OpenInput(const std::string& path, std::uintmax_t bound, std::string& error)
   return fd;
 }
 
-}  // namespace
-
 std::optional<std::string> InputProblem(const std::string& path, std::uintmax_t bound) {
   std::string error;
-  const Descriptor fd(OpenInput(path, bound, error));
+  const Descriptor fd(OpenRegularFile(path, bound, error));
   if (fd.get() < 0) return error;
   return std::nullopt;
 }
@@ -81,7 +80,7 @@ std::optional<std::string> ObjectFileProblem(const std::string& path) {
 
 std::optional<std::string> ReadInputFile(const std::string& path, std::uintmax_t bound,
                                          std::string& error) {
-  const Descriptor fd(OpenInput(path, bound, error));
+  const Descriptor fd(OpenRegularFile(path, bound, error));
   if (fd.get() < 0) return std::nullopt;
   std::string bytes;
   char buffer[65536];

@@ -11,6 +11,10 @@ namespace tool {
 // The most an object file may hold; the programs' records fill a few kilobytes.
 inline constexpr std::uintmax_t MaxObjectFileBytes = std::uintmax_t{64} << 20;
 
+// Opens the path for reading when it is a regular file of at most the bound, never blocking, not
+// even on a FIFO without a writer; the descriptor (close-on-exec), or -1 with the reason.
+int OpenRegularFile(const std::string& path, std::uintmax_t bound, std::string& error);
+
 // Why the path cannot be read as an input: missing, not a regular file, or larger than the
 // bound; nothing when it can. Opening never blocks, not even on a FIFO without a writer.
 std::optional<std::string> InputProblem(const std::string& path, std::uintmax_t bound);
