@@ -14,6 +14,10 @@ extern const std::string_view TerminalQuestions;
 
 // How long the terminal has to answer before the first frame.
 inline constexpr std::chrono::milliseconds AnswerTimeout{300};
+// How long after the questions answers that come late are still taken out of the input, so that
+// they are not read as keys (nor left for the shell); keys typed meanwhile are taken with them.
+// After it, the input is keys alone again, left where they are.
+inline constexpr std::chrono::seconds LateAnswerWindow{2};
 
 struct TerminalAnswers {
   bool attributes = false;     // the device attributes came back: every answer is in

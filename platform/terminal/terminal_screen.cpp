@@ -44,6 +44,7 @@ class TerminalScreen final : public Screen {
     // must neither echo nor be read as keys.
     const TerminalFacts facts = ReadTerminalFacts();
     asked_ = ShouldAsk(drawing, facts);
+    askedAt_ = std::chrono::steady_clock::now();
     if (asked_) AskTerminal(STDIN_FILENO, output_, AnswerTimeout, answers_);
     if (answers_.Done()) answers_.Settle();
     answered_ = answers_.Answers();
@@ -66,7 +67,7 @@ class TerminalScreen final : public Screen {
     }
     wake_.notify_one();
     drawer_.join();
-    if (asked_ && !answers_.Done()) ReadAnswersNow(STDIN_FILENO, answers_);  // not for the shell
+    if (AnswersMayCome()) ReadAnswersNow(STDIN_FILENO, answers_);  // not for the shell
     if (output_ != STDOUT_FILENO) close(output_);
     close(wakeUp_);
   }
@@ -105,7 +106,7 @@ class TerminalScreen final : public Screen {
   // Input waiting on standard input is a pending key; it is left there for the shell.
   bool KeyPending() override {
     if (!watchInput_) return false;
-    if (asked_ && !answers_.Done()) {
+    if (AnswersMayCome()) {
       // Answers that come late are still taken out of the input, and only the rest is keys.
       ReadAnswersNow(STDIN_FILENO, answers_);
       if (answers_.Done()) answers_.Settle();
@@ -120,6 +121,12 @@ class TerminalScreen final : public Screen {
     FrameBytes frame;
     PaletteBytes palette;
   };
+
+  // Whether the terminal was asked and its answers may still be coming.
+  bool AnswersMayCome() const {
+    return asked_ && !answers_.Done() &&
+           std::chrono::steady_clock::now() - askedAt_ < LateAnswerWindow;
+  }
 
   // The drawing thread: turns the newest frame into text whenever one is waiting and the last
   // text was taken.
@@ -183,6 +190,7 @@ class TerminalScreen final : public Screen {
   RetracePacer pacer_;
   AnswerReader answers_;  // the frame loop's alone, once the drawing thread runs
   bool asked_ = false;
+  std::chrono::steady_clock::time_point askedAt_;
   TerminalAnswers answered_;  // what the terminal answered before the first frame
 
   std::mutex mutex_;
