@@ -31,6 +31,16 @@ constexpr char BlocksRed[] = ";2;255;0;0m";
 constexpr char BlocksRed256[] = ";5;196m";
 constexpr char LeaveAlternate[] = "\x1b[?1049l";
 
+// Whether the process has a handler for the signal, as its /proc status tells.
+bool CatchesSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:"))
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  }
+  return false;
+}
+
 // The picture the output shows: the first of the three kinds it holds.
 std::string PictureIn(const std::string& output) {
   const std::size_t sixel = output.find(SixelStart), kitty = output.find(KittyStart),
@@ -199,6 +209,9 @@ TEST(PixelRestoreTest, StopDeletesAndContinueDrawsAgain) {
   ASSERT_TRUE(
       run.ReadUntil(std::string(platform::KittyDeleteSequence) + "\x1b[?2026l", seconds(20)));
   const std::size_t stopped = run.Output().size();
+  // The continue only once the stop's handler is through, its own handler for the stop reset:
+  // on the test's terminal, which has no shell, the stop itself never comes.
+  ASSERT_TRUE(WaitUntil([&] { return !CatchesSignal(run.Pid(), SIGTSTP); }));
   kill(run.Pid(), SIGCONT);
   ASSERT_TRUE(WaitUntil([&] {
     run.ReadFor(milliseconds(50));
