@@ -75,6 +75,7 @@ struct Case {
   int frames = 3;
   std::string path = "";  // instead of a file of the bytes: this path, the bytes on standard input
   off_t zerosTo = 0;      // the bytes followed by zero bytes up to this size
+  bool hinted = false;    // a hint follows on standard error (its words: hints_test.cpp)
 };
 
 // A small triangle, 4 points, MaxPoints and one more, MaxFaces and one more.
@@ -92,7 +93,7 @@ std::vector<Case> Cases() {
       {"header not exact", "facetor", "POINTS: \r\n1 2 3\r\n\r\nFACES:\r\n\r\n",
        Shows("this is no object file"), 0},
       {"LF-only lines", "facetor", "POINTS:\n1 2 3\n\nFACES:\n1 1 1\n\n",
-       Shows("this is no object file"), 0},
+       Shows("this is no object file"), 0, 3, "", 0, true},
       {"file ends after the points", "facetor", "POINTS:\r\n1 2 3\r\n\r\n",
        Shows("this is no object file"), 0},
       {"701 points", "facetor", ObjectFile(Lines(point, 701), {}), Shows("very much points"), 0},
@@ -186,7 +187,7 @@ TEST(RobustnessTest, EveryBadInputEndsWithItsLineAndExitCode) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.what << ", " << c.program << ": " << result.out;
     EXPECT_TRUE(std::regex_match(result.out, std::regex(c.console)))
         << c.what << ", " << c.program << ": " << result.out;
-    EXPECT_EQ(result.err, "") << c.what << ", " << c.program;
+    EXPECT_EQ(result.err.empty(), !c.hinted) << c.what << ", " << c.program << ": " << result.err;
   }
 }
 
