@@ -377,3 +377,60 @@ TEST(ToolInfoTest, ShowsCountsBoundsTheLargestFaceAndWhoShowsIt) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.out.find("object file doesn't exist"), std::string::npos) << none.out;
 }
+
+// A mesh handed to check or info is named as one, with the commands that bring it in, whatever
+// its format and name; an object file with LF line ends, or a file that is neither, is not.
+TEST(ToolCheckTest, AMeshFileGetsTheWayToViewOrConvertIt) {
+  // A binary STL of one triangle: an 80-byte header, the count, and 50 bytes a triangle.
+  std::string stl(80, ' ');
+  stl += std::string("\x01\x00\x00\x00", 4) + std::string(50, '\0');
+  const std::string obj = Obj({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* format;  // nullptr: no mesh
+  } cases[] = {
+      {"model.obj", obj, "Wavefront OBJ"},
+      {"model.stl", stl, "STL"},
+      {"no ending", stl, "STL"},
+      {"ascii.stl",
+       "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+       "   vertex 0 1 0\n  endloop\n endfacet\nendsolid t\n",
+       "STL"},
+      {"model.ply", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n", "PLY"},
+      {"model.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "OFF"},
+      {"model.gltf", "{\"asset\": {\"version\": \"2.0\"}}", "glTF"},
+      {"mesh named.xyz", obj, "Wavefront OBJ"},
+      {"empty.fbx", "", "FBX, by its name"},
+      {"lf.xyz", "t\nPOINTS:\n1 2 3\n\nFACES:\n1 1 1\n\n", nullptr},
+      {"notes.txt", "hello\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteTempFile(c.bytes, c.name);
+    const RunResult check = Tool({"check", path});
+    const RunResult info = Tool({"info", path});
+    EXPECT_EQ(check.exitCode, 1) << c.name;
+    EXPECT_EQ(info.exitCode, 1) << c.name;
+    if (c.format == nullptr) {
+      EXPECT_EQ(check.out.find("is a mesh"), std::string::npos) << check.out;
+      EXPECT_EQ(info.out.find("is a mesh"), std::string::npos) << info.out;
+      EXPECT_EQ(check.out.find("LF alone") != std::string::npos, c.bytes.find("POINTS") == 2)
+          << check.out;
+      continue;
+    }
+    const std::string name(c.name);
+    const std::string in = name.find(' ') == std::string::npos ? path : "'" + path + "'";
+    std::string out = path.substr(
+        0, path.size() - (name.find('.') == std::string::npos ? 0 : name.size() - name.find('.')));
+    if (name.ends_with(".xyz")) out += "-converted";
+    out = name.find(' ') == std::string::npos ? out + ".xyz" : "'" + out + ".xyz'";
+    const std::string what = std::string("this is a mesh (") + c.format + "), not an object file\n";
+    const std::string how = "`facetor_tool view " + in + "` shows it, `facetor_tool convert " + in +
+                            " " + out + "` makes an object file of it\n";
+    EXPECT_EQ(check.out, path + ":1: error: every program ends with \"this is no object file\": " +
+                             what + path + ": note: " + how + path + ": 1 error\n")
+        << c.name;
+    EXPECT_EQ(info.out, path + "\n  " + what + "  " + how) << c.name;
+    EXPECT_EQ(check.err + info.err, "") << c.name;
+  }
+}

@@ -12,7 +12,10 @@
 #include <tuple>
 
 #include "tools/facetor_tool/bounds.h"
+#include "tools/facetor_tool/cli.h"
 #include "tools/facetor_tool/frame_sim.h"
+#include "tools/facetor_tool/mesh_format.h"
+#include "tools/facetor_tool/object_input.h"
 #include "tools/facetor_tool/shape.h"
 #include "tools/mesh_check/mesh_check.h"
 
@@ -32,15 +35,6 @@ std::string QuotedLine(const std::string& path, int line) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return Quoted(text);
-}
-
-// The path as a word to type at a shell prompt: as it is when it holds only plain characters,
-// else "FILE".
-std::string ShellWord(const std::string& path) {
-  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/+-", c) != nullptr;
-  });
-  return plain && path.front() != '-' ? path : "FILE";
 }
 
 // "1 point", "2 points".
@@ -84,9 +78,11 @@ std::vector<const Showing*> WithCapacity(const std::vector<const Showing*>& show
   return group;
 }
 
-// Reports how the loader ends for every showing, and marks those that load.
-void CheckLoads(const std::string& path, const std::vector<const Showing*>& chosen,
-                Collector& collect, std::vector<Verdict>& verdicts) {
+// Reports how the loader ends for every showing, and marks those that load; a mesh file gets the
+// advice instead of the reason.
+void CheckLoads(const std::string& path, const std::optional<MeshAdvice>& mesh,
+                const std::vector<const Showing*>& chosen, Collector& collect,
+                std::vector<Verdict>& verdicts) {
   std::map<int, LoadOutcome> byCapacity;
   for (const Showing* showing : chosen)
     if (!byCapacity.contains(showing->maxPoints))
@@ -117,11 +113,18 @@ void CheckLoads(const std::string& path, const std::vector<const Showing*>& chos
           text += "; facetor_flat holds " + std::to_string(MaxPointsFlat);
           if (group.front()->maxPoints == MaxPointsFlat) text.resize(text.find(';'));
         }
-        if (outcome.message == "this is no object file" && HasOnlyLfLineEnds(path))
-          text +=
-              " (its lines end with LF alone, and only a CR ends a line for the loader; "
-              "facetor_tool convert " +
-              ShellWord(path) + " FIXED.xyz rewrites it with CR LF)";
+        if (outcome.message == "this is no object file") {
+          if (mesh) {
+            text =
+                collect.Act(group, "end") + " with " + Quoted(outcome.message) + ": " + mesh->what;
+            collect.Add(Severity::Note, 0, "load", mesh->how);
+          } else if (HasOnlyLfLineEnds(path) && HasPointsLine(path)) {
+            text +=
+                " (its lines end with LF alone, and only a CR ends a line for the loader; "
+                "facetor_tool convert " +
+                ShellWord(path, "FILE") + " FIXED.xyz rewrites it with CR LF)";
+          }
+        }
         collect.Add(Severity::Error, outcome.line, "load", text);
         break;
       }
@@ -433,7 +436,9 @@ Analysis Analyse(const std::string& path, const AnalysisOptions& options) {
   for (std::size_t i = 0; i < chosen.size(); ++i) analysis.verdicts[i].showing = chosen[i];
   Collector collect(chosen, analysis);
 
-  CheckLoads(path, chosen, collect, analysis.verdicts);
+  if (const std::optional<std::string> format = MeshFormat(path))
+    analysis.mesh = AdviceForMesh(path, *format);
+  CheckLoads(path, analysis.mesh, chosen, collect, analysis.verdicts);
   analysis.file = ScanObjectFile(path);
   analysis.readable = analysis.file.end == LoadEnd::Loaded;
   const bool anyLoads = std::any_of(analysis.verdicts.begin(), analysis.verdicts.end(),

@@ -2,10 +2,12 @@
 // itself, and the real frame pass of every program that would show it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/facetor_tool/engine_facts.h"
+#include "tools/facetor_tool/mesh_format.h"
 #include "tools/facetor_tool/object_scan.h"
 #include "tools/facetor_tool/program_runs.h"
 
@@ -43,6 +45,7 @@ struct Analysis {
   std::vector<Finding> findings;
   std::vector<Verdict> verdicts;
   std::string shape;  // the shape in words, of the faces that name three different points
+  std::optional<MeshAdvice> mesh;  // for a mesh file rather than an object file: what to do
 
   // True when some finding is an error: something would stop a program.
   bool HasErrors() const;

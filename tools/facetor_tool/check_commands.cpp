@@ -359,6 +359,10 @@ int InfoCommand(const std::vector<std::string>& words) {
     std::printf(": \"%s\"", title.c_str());
   }
   std::printf("\n");
+  if (analysis.mesh) {
+    std::printf("  %s\n  %s\n", analysis.mesh->what.c_str(), analysis.mesh->how.c_str());
+    return ExitProblems;
+  }
   bool anyLoads = false, anyShows = false;
   for (const Verdict& verdict : analysis.verdicts) {
     anyLoads = anyLoads || verdict.loads;

@@ -1,9 +1,11 @@
 #include "tools/facetor_tool/cli.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace tool {
 
@@ -61,6 +63,19 @@ long WholeNumber(const std::string& option, const std::string& text, long lo, lo
                      std::to_string(hi) + ", not \"" + text + "\""};
   }
   return value;
+}
+
+std::string ShellWord(const std::string& path, const std::string& placeholder) {
+  if (path.empty() || Printable(path) != path) return placeholder;
+  // A word that starts as an option does is given as a path from the current folder.
+  const std::string word = path.front() == '-' ? "./" + path : path;
+  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/+-,:@%=", c) != nullptr;
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 double Number(const std::string& option, const std::string& text, double lo, double hi) {

@@ -41,6 +41,11 @@ long WholeNumber(const std::string& option, const std::string& text, long lo, lo
 // cursor or end a line of the tool's output.
 using platform::Printable;
 
+// The path as a word to type at a shell prompt: as it is when it holds only plain characters,
+// else in single quotes, behind "./" when it starts as an option does; the placeholder when it
+// holds a byte a terminal line must not show.
+std::string ShellWord(const std::string& path, const std::string& placeholder);
+
 // A number from lo to hi for an option, or a usage error naming it.
 double Number(const std::string& option, const std::string& text, double lo, double hi);
 

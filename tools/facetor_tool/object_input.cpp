@@ -79,7 +79,10 @@ bool IsObjectFile(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name.ends_with(".xyz")) return true;
+  return name.ends_with(".xyz") || HasPointsLine(path);
+}
+
+bool HasPointsLine(const std::string& path) {
   if (InputProblem(path, UINTMAX_MAX)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
