@@ -1,6 +1,7 @@
 // facetor_tool against what the world hands it: streams and devices as input, outputs that are
 // the input or not files at all, broken numbers, and writes that must never destroy a file.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -281,4 +282,66 @@ TEST(ToolOutsideFaultsTest, ASignalLeavesNoTemporaryFileBehind) {
     for (pid_t pid : started)
       if (Running(pid)) kill(pid, SIGKILL);
   }
+}
+
+// A signal at any moment while convert runs the programs on its result: the tool ends by it, the
+// programs it started end with it (none runs on, orphaned, writing into its folder), and neither
+// the temporary folder nor OUT's folder keeps anything but a whole OUT.
+TEST(ToolOutsideFaultsTest, ASignalWhileTheProgramsRunLeavesNoFolderAndNoProgram) {
+  const char* launcher = std::getenv("FACETOR_PROGRAM_LAUNCHER");
+  if (launcher != nullptr && *launcher != '\0')
+    GTEST_SKIP() << "a signal would reach the launcher, not the tool";
+  // An object file in: the only processes the tool starts are the programs.
+  const std::string in = WriteTempFile(Tetrahedron(), "tetra.xyz");
+  const std::string tool = ProgramPath("facetor_tool");
+  // Orphans come to this process, so that a program left running is seen.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int caught = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int moment = 0; moment < 8; ++moment) {
+      const std::string temp = TempDirectory(), folder = TempDirectory();
+      const std::string out = folder + "/out.xyz";
+      const pid_t child = fork();
+      if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        setenv("TMPDIR", temp.c_str(), 1);
+        execl(tool.c_str(), tool.c_str(), "convert", "--radius", "100", in.c_str(), out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      int status = 0;
+      bool ended = false;
+      while (ChildrenOf(child).empty() && !(ended = waitpid(child, &status, WNOHANG) == child) &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (!ended) {
+        // From the programs' start to past their end, a millisecond and a half apart.
+        std::this_thread::sleep_for(std::chrono::microseconds(1500 * moment));
+        kill(child, signal);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+      }
+      const bool signalled = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+      EXPECT_TRUE(signalled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+      caught += signalled;
+      // Every orphan that reached this process has ended already and is reaped here.
+      int orphans = 0;
+      for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) != -1;) {
+        ++orphans;
+        if (pid == 0) {  // one still runs
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (std::chrono::steady_clock::now() > deadline) break;
+        }
+      }
+      EXPECT_EQ(orphans, 0) << "signal " << signal << ", moment " << moment;
+      EXPECT_TRUE(fs::is_empty(temp)) << "signal " << signal << ", moment " << moment;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().string(), out);
+        EXPECT_TRUE(ReadObjectFile(out).wellFormed);
+      }
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_GT(caught, 0) << "the signal never came while the tool ran";
 }

@@ -61,6 +61,7 @@ class TempFolder {
 // One started program.
 struct Child {
   pid_t pid = -1;
+  int slot = -1;  // in the table of what a signal kills
   fs::path capture, out;
 };
 
@@ -79,9 +80,11 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-// Starts the program in the folder with its output going to files; the pid, or -1.
+// Starts the program in the folder with its output going to files, noted for a signal to kill
+// it first; the pid, or -1.
 pid_t Start(const fs::path& program, const std::vector<std::string>& arguments,
-            const fs::path& folder, const fs::path& capture, const fs::path& out, long frames) {
+            const fs::path& folder, const fs::path& capture, const fs::path& out, long frames,
+            int& slot) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment{"PATH=/usr/bin:/bin", "FACETOR_DISPLAY=headless",
@@ -97,9 +100,14 @@ pid_t Start(const fs::path& program, const std::vector<std::string>& arguments,
   envp.push_back(nullptr);
   const std::string folderText = folder.string(), outText = out.string();
 
+  const SignalsHeld held;
   const pid_t pid = fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    if (pid > 0) slot = KillOnSignal(pid);
+    return pid;
+  }
   // The child: only calls that are safe after fork.
+  held.ReleaseInChild();
   const int input = open("/dev/null", O_RDONLY);
   const int output = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0)
@@ -119,6 +127,7 @@ void WaitAll(std::vector<Child>& children, std::vector<RunOutcome>& outcomes) {
       Child& child = children[i];
       if (child.pid <= 0) continue;
       int status = 0;
+      const SignalsHeld held;
       const pid_t done = waitpid(child.pid, &status, WNOHANG);
       if (done == 0) {
         if (std::chrono::steady_clock::now() < deadline) continue;
@@ -126,6 +135,7 @@ void WaitAll(std::vector<Child>& children, std::vector<RunOutcome>& outcomes) {
         waitpid(child.pid, &status, 0);
         outcomes[i].timedOut = true;
       }
+      ForgetOnSignal(child.slot);
       if (WIFEXITED(status)) outcomes[i].exitCode = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) outcomes[i].signal = WTERMSIG(status);
       child.pid = -1;
@@ -185,7 +195,7 @@ std::vector<RunOutcome> RunShowings(const std::string& file,
     Child& child = children[i];
     child.capture = own / "frames.raw";
     child.out = own / "output.txt";
-    child.pid = Start(program, arguments, own, child.capture, child.out, frames);
+    child.pid = Start(program, arguments, own, child.capture, child.out, frames, child.slot);
     outcome.started = child.pid > 0;
     if (!outcome.started) outcome.notStarted = "cannot start " + std::string(name);
   }

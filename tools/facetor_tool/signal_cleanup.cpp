@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -17,6 +19,10 @@ namespace {
 constexpr int Slots = 8;
 char paths[Slots][PATH_MAX];
 volatile sig_atomic_t used[Slots];
+
+// The programs started to check a file: one per showing, a few more to spare.
+constexpr int ChildSlots = 8;
+volatile sig_atomic_t children[ChildSlots];  // a pid, or 0
 
 // Empties the folder open as fd and closes it, with only calls a signal handler may make; the
 // tool's folders hold one level of folders of files, and depth bounds what it follows.
@@ -38,8 +44,17 @@ void Empty(int fd, int depth) {
   close(fd);
 }
 
-// Removes what is noted, then ends the tool by the signal as it would have ended.
+// Kills the noted programs, waits for them so that none writes into a folder being emptied,
+// removes what is noted, then ends the tool by the signal as it would have ended.
 void RemoveAndEnd(int signal) {
+  for (int slot = 0; slot < ChildSlots; ++slot)
+    if (children[slot] > 0) kill(static_cast<pid_t>(children[slot]), SIGKILL);
+  for (int slot = 0; slot < ChildSlots; ++slot) {
+    if (children[slot] <= 0) continue;
+    while (waitpid(static_cast<pid_t>(children[slot]), nullptr, 0) < 0 && errno == EINTR) {
+    }
+    children[slot] = 0;
+  }
   for (int slot = 0; slot < Slots; ++slot) {
     if (!used[slot]) continue;
     if (unlink(paths[slot]) == 0) continue;
@@ -89,8 +104,32 @@ SignalsHeld::~SignalsHeld() {
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
+void SignalsHeld::ReleaseInChild() const {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    if (now.sa_handler != RemoveAndEnd) continue;
+    now.sa_handler = SIG_DFL;
+    sigaction(signal, &now, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void KeepOnSignal(int slot) {
   if (slot >= 0 && slot < Slots) used[slot] = 0;
+}
+
+int KillOnSignal(pid_t pid) {
+  for (int slot = 0; slot < ChildSlots; ++slot) {
+    if (children[slot] != 0) continue;
+    children[slot] = pid;
+    return slot;
+  }
+  return -1;
+}
+
+void ForgetOnSignal(int slot) {
+  if (slot >= 0 && slot < ChildSlots) children[slot] = 0;
 }
 
 }  // namespace tool
