@@ -1,6 +1,6 @@
 // Speed of the two triangle fills on triangles of about 10, 1,000, 20,000 and 64,000 pixels,
-// the flat fill also with each of its ways of walking rows, the Gouraud fill with each of its
-// ways of storing spans, each beside a plain memset of as many bytes as the fill paints.
+// both also at each level with a fill of its own, each beside a plain memset of as many bytes as
+// the fill paints.
 // scripts/bench divides their pixel rates by the store rate of Memset64000 from the same run.
 #include <benchmark/benchmark.h>
 
@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "display/display.h"
 #include "raster/flat_fill.h"
 #include "raster/gouraud_fill.h"
+#include "tests/support/levels.h"
 
 namespace {
 
@@ -86,38 +88,36 @@ void MemsetSamePixels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
-// The Gouraud fill of one sample with its spans stored one way: the unrolled sequence, SSE2 or
-// AVX2 or AVX-512 (range(1) as GouraudSpan); a way the processor lacks is skipped.
-void GouraudFillSpan(benchmark::State& state) {
-  const auto span = static_cast<GouraudSpan>(state.range(1));
-  if (!HasGouraudSpan(span)) {
-    state.SkipWithError("this processor lacks that way of storing spans");
+// One fill of one sample at a level (range(1) as EngineLevel); a level the processor lacks is
+// skipped.
+void FillAtLevel(benchmark::State& state, bool gouraud) {
+  const auto level = static_cast<fast::EngineLevel>(state.range(1));
+  if (!fast::HasLevel(level)) {
+    state.SkipWithError("this processor lacks that level");
     return;
   }
-  const GouraudSpan chosen = gouraudSpan;
-  gouraudSpan = span;
-  Fill(state, true);
-  gouraudSpan = chosen;
+  const AtLevel at(level);
+  Fill(state, gouraud);
 }
 
-// The flat fill of one sample walking its rows one way: the plain walk, SSE2, AVX2 or AVX-512
-// (range(1) as FlatWalk); a way the processor lacks is skipped.
-void FlatFillWalk(benchmark::State& state) {
-  const auto walk = static_cast<FlatWalk>(state.range(1));
-  if (!HasFlatWalk(walk)) {
-    state.SkipWithError("this processor lacks that way of walking rows");
-    return;
-  }
-  const FlatWalk chosen = flatWalk;
-  flatWalk = walk;
-  Fill(state, false);
-  flatWalk = chosen;
+// The Gouraud fill of one sample at a level: plain, with the unrolled sequence, SSE2, AVX2 or
+// AVX-512.
+void GouraudFillSpan(benchmark::State& state) {
+  FillAtLevel(state, true);
 }
+
+// The flat fill of one sample at a level: plain, SSE2, AVX2 or AVX-512.
+void FlatFillWalk(benchmark::State& state) {
+  FillAtLevel(state, false);
+}
+
+// The levels with fills of their own: plain, SSE2, AVX2, AVX-512.
+const std::vector<std::int64_t> FillLevels = {0, 2, 3, 4};
 
 BENCHMARK(FlatFill)->DenseRange(0, 3);
-BENCHMARK(FlatFillWalk)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}});
+BENCHMARK(FlatFillWalk)->ArgsProduct({{0, 1, 2, 3}, FillLevels});
 BENCHMARK(GouraudFill)->DenseRange(0, 3);
-BENCHMARK(GouraudFillSpan)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}});
+BENCHMARK(GouraudFillSpan)->ArgsProduct({{0, 1, 2, 3}, FillLevels});
 BENCHMARK(MemsetSamePixels)->DenseRange(0, 3);
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The rotation, projection and classification stages on their own, and the Gouraud pass with the
-// span the fill used before the SIMD spans (the unrolled sequence), beside RenderGouraud of
-// pass_bench.cpp.
+// The rotation, projection and classification stages on their own, and the Gouraud pass at
+// every level, beside RenderGouraud of pass_bench.cpp.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "bench/support.h"
 #include "geometry/angles.h"
@@ -9,6 +10,7 @@
 #include "geometry/transform.h"
 #include "raster/gouraud_fill.h"
 #include "shading/classify.h"
+#include "tests/support/levels.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ void ProjectEngine(benchmark::State& state) {
   state.SetLabel(bench::NameOf(model));
 }
 
-// The engine's classification stage on one frame of a model, the unchecked way (1) or the
-// checked one (0), which the pass used before.
+// The engine's classification stage on one frame of a model, unchecked at the portable level (1)
+// or plain (0), which the pass used before.
 void ClassifyEngine(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
   Object3D& object = SlotObject(bench::SlotOf(model));
@@ -47,28 +49,31 @@ void ClassifyEngine(benchmark::State& state) {
   AdvanceAngles(object);
   TransformObject(object);
   ProjectObject(object);
-  classifyUnchecked = state.range(1) != 0;
+  const AtLevel at(state.range(1) != 0 ? fast::EngineLevel::Portable : fast::EngineLevel::Plain);
   for (auto _ : state) {
     ClassifyFaces(object);
     benchmark::ClobberMemory();
   }
-  classifyUnchecked = true;
   state.SetLabel(bench::NameOf(model));
 }
 
-// The Gouraud frame pass of a model with every span stored by the unrolled sequence.
-void RenderGouraudTable(benchmark::State& state) {
+// The Gouraud frame pass of a model at a level (range(1) as EngineLevel); a level the processor
+// lacks is skipped.
+void RenderGouraudAtLevel(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
+  const auto level = static_cast<fast::EngineLevel>(state.range(1));
+  if (!fast::HasLevel(level)) {
+    state.SkipWithError("this processor lacks that level");
+    return;
+  }
   const int slot = bench::SlotOf(model);
   const Vec3i spin = bench::SpinOf(model);
-  const GouraudSpan chosen = gouraudSpan;
-  gouraudSpan = GouraudSpan::Table;
+  const AtLevel at(level);
   for (auto _ : state) {
     RenderObjectGouraud(static_cast<std::int16_t>(slot), spin.x, spin.y, spin.z);
     benchmark::ClobberMemory();
   }
-  gouraudSpan = chosen;
-  state.SetLabel(bench::NameOf(model));
+  state.SetLabel(std::string(bench::NameOf(model)) + " " + fast::LevelName(level));
 }
 
 // Every model of pass_bench.cpp.
@@ -83,6 +88,10 @@ BENCHMARK(ClassifyEngine)->Apply([](benchmark::internal::Benchmark* b) {
   for (const Model model : {Model::Cube, Model::Thing, Model::Knot})
     for (const int unchecked : {0, 1}) b->Args({static_cast<int>(model), unchecked});
 });
-BENCHMARK(RenderGouraudTable)->Apply(Models);
+BENCHMARK(RenderGouraudAtLevel)->Apply([](benchmark::internal::Benchmark* b) {
+  for (const Model model : {Model::Cube, Model::Thing, Model::Knot, Model::Sphere})
+    for (int level = 0; level < fast::LevelCount; ++level)
+      b->Args({static_cast<int>(model), level});
+});
 
 }  // namespace

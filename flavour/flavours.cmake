@@ -13,26 +13,23 @@ set(ENGINE_SOURCES
   object/slots.cpp
   geometry/angles.cpp
   geometry/transform.cpp
-  geometry/transform_lanes.cpp
   shading/light.cpp
   shading/classify.cpp
   shading/sort.cpp)
 set(FLAT_SOURCES
   raster/flat_fill.cpp
-  raster/flat_simd.cpp
   raster/draw_flat.cpp
   geometry/render_flat.cpp)
 set(GOURAUD_SOURCES
   shading/vertex_normals.cpp
   raster/gouraud_fill.cpp
-  raster/gouraud_simd.cpp
   raster/draw_gouraud.cpp
   geometry/render_gouraud.cpp)
 
 set(FACETOR_FLAVOURS)
 set(FACETOR_FLAVOUR_ROWS "")
 function(facetor_flavour name program steps max_points fills ramp)
-  set(sources ${ENGINE_SOURCES})
+  set(sources ${ENGINE_SOURCES} ${LEVEL_SOURCES})
   set(flat 0)
   set(gouraud 0)
   if("flat" IN_LIST fills)
@@ -66,7 +63,15 @@ function(facetor_flavour name program steps max_points fills ramp)
   target_include_directories(engine_${name} PUBLIC ${CMAKE_BINARY_DIR}/flavours/${name})
   # The engine sees the platform's interface only: which platform a binary has is its own choice.
   target_link_libraries(engine_${name} PUBLIC facetor_object_file facetor_platform_interface
-                                              facetor_runtime)
+                                              facetor_runtime facetor_levels)
+  # The x86 levels' files on their own, each with its own instructions (fast/levels.cmake), so
+  # that their objects can be checked to share nothing with the rest of the engine.
+  if(FACETOR_X86_LEVELS)
+    add_library(engine_${name}_x86 OBJECT ${X86_LEVEL_SOURCES})
+    target_include_directories(engine_${name}_x86 PRIVATE ${CMAKE_BINARY_DIR}/flavours/${name})
+    target_link_libraries(engine_${name}_x86 PRIVATE facetor_levels facetor_runtime)
+    target_sources(engine_${name} PRIVATE $<TARGET_OBJECTS:engine_${name}_x86>)
+  endif()
 
   set(FACETOR_FLAVOUR_ROWS "${FACETOR_FLAVOUR_ROWS}    {\"${name}\", \"${program}\", ${max_points}, ${FLAVOUR_FLAT}, ${FLAVOUR_GOURAUD}, ${FLAVOUR_GREY}},\n" PARENT_SCOPE)
   set(FACETOR_FLAVOURS ${FACETOR_FLAVOURS} ${name} PARENT_SCOPE)

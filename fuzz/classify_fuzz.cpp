@@ -1,5 +1,5 @@
-// Face classification on arbitrary points, faces, normals and lights: the unchecked way and the
-// checked one must write the same values everywhere in the record, and stop alike where one
+// Face classification on arbitrary points, faces, normals and lights: every level with a way of
+// its own must write the values plain writes everywhere in the record, and stop alike where plain
 // stops.
 #include <cstdint>
 #include <memory>
@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   object->pointCount = static_cast<std::int16_t>(points);
   object->faceCount = static_cast<std::int16_t>(faces);
 
-  if (const std::string where = Parting(ClassifyCopy(*object, true), ClassifyCopy(*object, false));
-      !where.empty())
-    Finding("the unchecked way parts from the checked one: " + where);
+  const ClassifyRun plain = ClassifyCopy(*object, fast::EngineLevel::Plain);
+  for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::Classify))
+    if (const std::string where = Parting(ClassifyCopy(*object, level), plain); !where.empty())
+      Finding(std::string("the ") + fast::LevelName(level) + " level parts from plain: " + where);
   return 0;
 }

@@ -1,25 +1,26 @@
 // The flat fill on arbitrary corners and colours: it writes only the frame, only the colour, and
 // within the fill's exact range only inside the corners' bounding box, whatever their order; and
-// each fast walk paints, byte for byte, the frame the plain walk paints.
+// every level with a fill of its own paints, byte for byte, the frame the plain fill paints.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/fill_check.h"
 #include "raster/flat_fill.h"
+#include "tests/support/levels.h"
 
 namespace {
 
 GuardedFrame painted;
 GuardedFrame reordered;
 GuardedFrame plain;
-GuardedFrame fast;
+GuardedFrame other;
 
-// Paints the triangle walking its rows the given way over a background in which each byte
-// differs from its neighbours, so that a store that puts bytes back from elsewhere shows.
-void PaintOver(FlatWalk walk, const std::int16_t (&x)[3], const std::int16_t (&y)[3],
+// Paints the triangle at the level over a background in which each byte differs from its
+// neighbours, so that a store that puts bytes back from elsewhere shows.
+void PaintOver(fast::EngineLevel level, const std::int16_t (&x)[3], const std::int16_t (&y)[3],
                std::int16_t colour, GuardedFrame& frame) {
-  flatWalk = walk;
+  const AtLevel at(level);
   frame.Reset(0);
   for (std::size_t i = 0; i < frame.frame.size(); ++i)
     frame.frame[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -38,14 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto byte = static_cast<std::uint8_t>(colour & 0xFF);
   const auto background = static_cast<std::uint8_t>(~byte);
 
-  const FlatWalk chosen = flatWalk;
-  PaintOver(FlatWalk::Plain, x, y, colour, plain);
-  for (const FlatWalk walk : {FlatWalk::Sse2, FlatWalk::Avx2, FlatWalk::Avx512}) {
-    if (!HasFlatWalk(walk)) continue;
-    PaintOver(walk, x, y, colour, fast);
-    if (fast.frame != plain.frame) Finding("a fast walk paints other bytes than the plain walk");
+  PaintOver(fast::EngineLevel::Plain, x, y, colour, plain);
+  for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::FlatFill)) {
+    PaintOver(level, x, y, colour, other);
+    if (other.frame != plain.frame)
+      Finding(std::string("the ") + fast::LevelName(level) +
+              " level paints other bytes than the plain fill");
   }
-  flatWalk = chosen;
 
   painted.Reset(background);
   DrawFlatTriangle(x[0], y[0], x[1], y[1], x[2], y[2], colour, painted.frame);

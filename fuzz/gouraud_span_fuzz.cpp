@@ -1,15 +1,16 @@
-// The Gouraud fill's ways of storing spans on arbitrary triangles: a frame of up to 16 triangles
-// painted with each fast way must be, byte for byte, the frame the unrolled sequence paints, and
-// no way may write outside the frame.
+// The Gouraud fill on arbitrary triangles: a frame of up to 16 triangles painted at every level
+// with a fill of its own must be, byte for byte, the frame the plain fill paints with its
+// unrolled sequence, and no level may write outside the frame.
 #include <cstdint>
 
 #include "fuzz/fill_check.h"
 #include "raster/gouraud_fill.h"
+#include "tests/support/levels.h"
 
 namespace {
 
 GuardedFrame reference;
-GuardedFrame fast;
+GuardedFrame other;
 
 constexpr int MaxTriangles = 16;
 
@@ -17,9 +18,9 @@ struct Triangle {
   std::int16_t x[3], y[3], c[3];
 };
 
-// Paints the triangles into frame, storing the spans the given way.
-void Paint(GouraudSpan span, const Triangle* triangles, int count, GuardedFrame& frame) {
-  gouraudSpan = span;
+// Paints the triangles into frame at the level.
+void Paint(fast::EngineLevel level, const Triangle* triangles, int count, GuardedFrame& frame) {
+  const AtLevel at(level);
   frame.Reset(0x5A);
   for (int i = 0; i < count; ++i) {
     const Triangle& t = triangles[i];
@@ -49,14 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       t.c[k] = (mode & 0x40) != 0 ? in.Next() : static_cast<std::int16_t>(in.Next() & 0xFF);
     }
   }
-  const GouraudSpan chosen = gouraudSpan;
-  Paint(GouraudSpan::Table, triangles, count, reference);
-  for (const GouraudSpan span : {GouraudSpan::Sse2, GouraudSpan::Avx2, GouraudSpan::Avx512}) {
-    if (!HasGouraudSpan(span)) continue;
-    Paint(span, triangles, count, fast);
-    if (fast.frame != reference.frame)
-      Finding("a fast way of storing spans paints other bytes than the unrolled sequence");
+  Paint(fast::EngineLevel::Plain, triangles, count, reference);
+  for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::GouraudFill)) {
+    Paint(level, triangles, count, other);
+    if (other.frame != reference.frame)
+      Finding(std::string("the ") + fast::LevelName(level) +
+              " level paints other bytes than the plain fill's unrolled sequence");
   }
-  gouraudSpan = chosen;
   return 0;
 }

@@ -1,8 +1,8 @@
-// The rotation and the projection on arbitrary points, normals, angles, positions and eyes: with
-// the roundings in double where they are proven exact, in lanes of eight, four, two (as far as
-// the processor has them) or one value, and with every value in Extended, the object's rotated
-// points, normals and screen positions must be the same, and so must the stop, where one ends the
-// pass.
+// The rotation and the projection on arbitrary points, normals, angles, positions and eyes: at
+// every level with a rotation of its own (the roundings in double where they are proven exact,
+// one value at a time or in lanes of two, four or eight) and at plain, every value in Extended,
+// the object's rotated points, normals and screen positions must be the same, and so must the
+// stop, where one ends the pass.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "geometry/angles.h"
 #include "geometry/transform.h"
 #include "object/object.h"
+#include "tests/support/levels.h"
 
 namespace {
 
@@ -25,18 +26,14 @@ struct Written {
   std::unique_ptr<Object3D> object;
 };
 
-// The pass on a copy of the object, rounding in double in the lanes given, or in Extended.
-Written Pass(const Object3D& source, bool inDouble, DoubleLanes lanes) {
+// The pass on a copy of the object at the level.
+Written Pass(const Object3D& source, fast::EngineLevel level) {
   Written w{{}, std::make_unique<Object3D>(source)};
-  const DoubleLanes widest = doubleLanes;
-  roundInDouble = inDouble;
-  doubleLanes = lanes;
+  const AtLevel at(level);
   w.stop = StopOf([&] {
     TransformObject(*w.object);
     ProjectObject(*w.object);
   });
-  roundInDouble = true;
-  doubleLanes = widest;
   return w;
 }
 
@@ -93,17 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object->faces[f].normal = {value(smallNormals), value(smallNormals), value(smallNormals)};
   object->faceCount = static_cast<std::int16_t>(faces);
 
-  const Written extended = Pass(*object, false, DoubleLanes::One);
-  for (DoubleLanes lanes :
-       {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::Two, DoubleLanes::One}) {
-    const std::string name = "in lanes of " + std::to_string(static_cast<int>(lanes));
-    const Written fast = Pass(*object, true, lanes);
-    if (fast.stop.code != extended.stop.code || fast.stop.line != extended.stop.line)
-      Finding("the pass rounding in double " + name + " stops otherwise: '" + fast.stop.line +
-              "' against '" + extended.stop.line + "'");
-    if (!SameValues(*fast.object, *extended.object))
-      Finding("the pass rounding in double " + name +
-              " writes other values than the one in Extended");
+  const Written plain = Pass(*object, fast::EngineLevel::Plain);
+  for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::Transform)) {
+    const std::string name = std::string("the ") + fast::LevelName(level) + " level";
+    const Written other = Pass(*object, level);
+    if (other.stop.code != plain.stop.code || other.stop.line != plain.stop.line)
+      Finding("the pass at " + name + " stops otherwise: '" + other.stop.line + "' against '" +
+              plain.stop.line + "'");
+    if (!SameValues(*other.object, *plain.object))
+      Finding("the pass at " + name + " writes other values than plain, in Extended");
   }
   return 0;
 }

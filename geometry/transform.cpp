@@ -1,26 +1,24 @@
+// The rotation and the projection, as the engine describes them: every value computed in
+// Extended, rounded once to the nearest integer (a tie to the even one) and checked into the
+// 16-bit field it goes into. The fast ways (fast/) hand every value they cannot prove, or that
+// would not fit, to RotatePoint, RotateDirection and ProjectPoint: every stop comes from here.
 #include "geometry/transform.h"
 
 #include <cstdint>
 
 #include "facts/facts.h"
+#include "fast/kernels.h"
 #include "geometry/angles.h"
-#include "geometry/transform_lanes.h"
 #include "runtime/checked.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
 #include "runtime/stop.h"
 
 Vec3i eyeOffset;
-bool roundInDouble = FACETOR_EXACT_DOUBLE;
 
-namespace {
-
-// The nine coefficients of one frame's rotation, each stored with 40 significant bits.
-struct Rotation {
-  Real m11, m12, m13, m21, m22, m23, m31, m32, m33;
-};
-
-// Builds the rotation for the object's current angles from the angle tables.
+// Builds the rotation for the object's current angles from the angle tables: M = Rx(-ax) Ry(-ay)
+// Rz(-az), which turns a point by -az about z first, then by -ay about y, then by -ax about x.
+// Angles 0 (or 360) give the identity.
 Rotation RotationOf(const Vec3i& angle) {
   const Extended sx = sinTable[angle.x];
   const Extended cx = cosTable[angle.x];
@@ -41,13 +39,26 @@ Rotation RotationOf(const Vec3i& angle) {
   return m;
 }
 
+namespace {
+
 // One rotated component, rounded once and checked against the 16-bit field it goes into.
 inline std::int16_t Stored(Extended value) {
   return Range16(Round(value));
 }
 
-// Turns a point by the rotation and adds q, in Extended.
-inline void RotatePoint(const Rotation& m, const Vec3i& q, const Vec3i& p, Vec3i& into) {
+}  // namespace
+
+// Each product of a 16-bit coordinate and a 40-bit coefficient is exact in Extended's 64-bit
+// significand; each sum is rounded to nearest even in Extended, so the order of the sums is part
+// of the result; the stored coordinate is rounded to an integer once. With angles (0, 0, 30)
+// m12 is exactly 0.5: a point (0, 1, 0) gets x = Round(0.5) = 0, and (0, 3, 0) gets 2. Right
+// angles turn the axes exactly: (0, 0, 90) turns (1, 0, 0) into (0, -1, 0) and (0, 1, 0) into
+// (1, 0, 0); (90, 0, 0) turns (0, 1, 0) into (0, 0, -1); (0, 90, 0) turns (1, 0, 0) into
+// (0, 0, 1). The table's cos 270 is 2^-63, not 0, far too small to move a point.
+
+// Turns a point by the rotation and adds q, in Extended: the rotated point that ProjectObject
+// projects and ClassifyFaces takes the depth keys from.
+void RotatePoint(const Rotation& m, const Vec3i& q, const Vec3i& p, Vec3i& into) {
   const Extended x = p.x, y = p.y, z = p.z;
   // The position joins the sum before rounding, so each coordinate is rounded once.
   into.x = Stored(((q.x + x * m.m11) + y * m.m12) + z * m.m13);
@@ -55,149 +66,98 @@ inline void RotatePoint(const Rotation& m, const Vec3i& q, const Vec3i& p, Vec3i
   into.z = Stored(((q.z + x * m.m31) + y * m.m32) + z * m.m33);
 }
 
-// Turns a direction (a face or vertex normal) by the rotation, in Extended; nothing is added.
-inline void RotateDirection(const Rotation& m, const Vec3i& n, Vec3i& into) {
+// Turns a direction (a face or vertex normal) by the rotation, in Extended; nothing is added. A
+// normal of length 32 stays about that long, so that its dot product with the light is a shade.
+void RotateDirection(const Rotation& m, const Vec3i& n, Vec3i& into) {
   const Extended x = n.x, y = n.y, z = n.z;
   into.x = Stored((x * m.m11 + y * m.m12) + z * m.m13);
   into.y = Stored((x * m.m21 + y * m.m22) + z * m.m23);
   into.z = Stored((x * m.m31 + y * m.m32) + z * m.m33);
 }
 
-// The ratio n / d rounded to the nearest integer, a tie to the even one.
-inline std::int32_t RoundedQuotient(std::int32_t n, std::int16_t d) {
-#if FACETOR_EXACT_DOUBLE
-  std::int32_t rounded = 0;
-  if (roundInDouble && QuotientInDouble(n, d, rounded)) [[likely]]
-    return rounded;
-#endif
-  return Round(n / static_cast<Extended>(d));
-}
+// The matrix is built once per object and frame and applied to every point (with the position),
+// every face normal and every vertex normal, in that order; each loop reads its count once, and
+// a count of 0 or less skips it. A coordinate that rounds beyond 16 bits stops the program at
+// Stored, with what was stored before it left in place. The level the engine runs at may take
+// the whole stage (fast/kernels.h): it computes in double what a written bound proves to round
+// as Extended does, in this order, and hands every other value to RotatePoint or RotateDirection,
+// so that the values and the stops are always these. The frame pass calls it after AdvanceAngles
+// and before ProjectObject; what it writes is recomputed in full every frame from the model's
+// unchanging points and normals, so rounding errors never build up from frame to frame.
+void TransformObject(Object3D& object) {
+  if (const auto fast = fast::ChosenKernels().transformObject) return fast(object);
 
-// The rotation's coefficients in double.
-FastRotation FastRotationOf(const Rotation& m) {
-  const auto d = [](const Real& r) { return static_cast<double>(static_cast<Extended>(r)); };
-  return {d(m.m11), d(m.m12), d(m.m13), d(m.m21), d(m.m22), d(m.m23), d(m.m31), d(m.m32), d(m.m33)};
-}
+  const Rotation m = RotationOf(object.angle);
+  const Vec3i q = object.position;
 
-#if FACETOR_EXACT_DOUBLE
+  // The points, moved to the object's place.
+  const int pointCount = object.pointCount;
+  for (int i = 1; i <= pointCount; ++i) RotatePoint(m, q, object.points[i], object.rotated[i]);
 
-// Turns p by the rotation and adds q in double, storing into `into` only when all three
-// components are proven to round as in Extended and fit 16 bits; else false and nothing stored.
-inline bool RotateInDouble(const FastRotation& m, const Vec3i& q, const Vec3i& p, Vec3i& into) {
-  const double x = p.x, y = p.y, z = p.z;
-  std::int32_t rx = 0, ry = 0, rz = 0;
-  if (!RotatedInDouble(q.x, x, y, z, m.m11, m.m12, m.m13, rx) ||
-      !RotatedInDouble(q.y, x, y, z, m.m21, m.m22, m.m23, ry) ||
-      !RotatedInDouble(q.z, x, y, z, m.m31, m.m32, m.m33, rz))
-    return false;
-  const auto fits = [](std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
-  if (!fits(rx) || !fits(ry) || !fits(rz)) return false;
-  into = {static_cast<std::int16_t>(rx), static_cast<std::int16_t>(ry),
-          static_cast<std::int16_t>(rz)};
-  return true;
-}
-#endif
-
-// One point turned and moved: in double where that is proven exact, else in Extended.
-inline void TurnPoint(const Rotation& m, [[maybe_unused]] const FastRotation& fast, const Vec3i& q,
-                      const Vec3i& p, Vec3i& into) {
-#if FACETOR_EXACT_DOUBLE
-  if (roundInDouble && RotateInDouble(fast, q, p, into)) [[likely]]
-    return;
-#endif
-  RotatePoint(m, q, p, into);
-}
-
-// One direction turned: in double where proven exact (a zero position first), else in Extended.
-inline void TurnDirection(const Rotation& m, [[maybe_unused]] const FastRotation& fast,
-                          const Vec3i& n, Vec3i& into) {
-#if FACETOR_EXACT_DOUBLE
-  if (roundInDouble && RotateInDouble(fast, {0, 0, 0}, n, into)) [[likely]]
-    return;
-#endif
-  RotateDirection(m, n, into);
-}
-
-// The lanes asked for, as far as the processor has them; one where nothing rounds in double.
-DoubleLanes LanesInUse() {
-  static const DoubleLanes widest = WidestDoubleLanes();
-  return !roundInDouble ? DoubleLanes::One : doubleLanes < widest ? doubleLanes : widest;
-}
-
-// Computes items 1..count in order: batches(i, n) stores as many of the n from i on (within the
-// capacity) as it proves exact, one(i) the first it leaves, which stops where it does not fit.
-inline void InOrder(int count, int capacity, DoubleLanes lanes, const auto& batches,
-                    const auto& one) {
-  int i = 1;
-  if (lanes != DoubleLanes::One) {
-    const int batchEnd = count < capacity ? count : capacity;
-    while (i <= batchEnd) {
-      i += batches(i, batchEnd - i + 1);
-      if (i <= batchEnd) one(i++);
-    }
+  // The face normals: directions, which the position does not move.
+  const int faceCount = object.faceCount;
+  for (int f = 1; f <= faceCount; ++f) {
+    Face& face = object.faces[f];
+    RotateDirection(m, face.normal, face.rotatedNormal);
   }
-  for (; i <= count; ++i) one(i);
+
+#if FACETOR_VERTEX_NORMALS
+  // The vertex normals, which only the engines with the Gouraud fill have.
+  const int vertexCount = object.pointCount;
+  for (int i = 1; i <= vertexCount; ++i)
+    RotateDirection(m, object.vertexNormals[i], object.rotatedVertexNormals[i]);
+#endif
+}
+
+namespace {
+
+// The ratio n / d in Extended, rounded to the nearest integer, a tie to the even one. The
+// extended quotient lies within 2^-40 of the exact one, and a quotient that is no tie lies at
+// least 1 / (2 |d|) >= 2^-16 from every half-integer, so it rounds as the exact one; a tie is
+// exact.
+inline std::int32_t RoundedQuotient(std::int32_t n, std::int16_t d) {
+  return Round(n / static_cast<Extended>(d));
 }
 
 }  // namespace
 
-// Quotients in double, several at a time where the processor can; ties and misfits one at a time.
-[[gnu::flatten]] void ProjectObject(Object3D& object) {
-  const DoubleLanes lanes = LanesInUse();
-  InOrder(
-      object.pointCount, MaxPoints, lanes,
-      [&](int i, int n) {
-        return ProjectInLanes(lanes, &object.rotated[i], &object.screen[i], eyeOffset.z, n);
-      },
-      [&](int i) {
-        const Vec3i& r = object.rotated[i];
-        const std::int16_t d = Add16(r.z, eyeOffset.z);
-        // A point in the eye plane has no image; points behind the eye are mirrored, not refused.
-        if (d == 0) [[unlikely]]
-          RunError(DivisionByZero);
-        const std::int32_t a = r.x;
-        const std::int32_t b = -std::int32_t{r.y};
-        ScreenPoint& s = object.screen[i];
-        s.x = Range16(Add32(ScreenCentreX, RoundedQuotient(Mul32(a, FocalLength), d)));
-        s.y = Range16(Add32(ScreenCentreY, RoundedQuotient(Mul32(b, FocalLength), d)));
-      });
+// Each point is projected on its own, x and then y, with one division each: the screen centre
+// plus the rounded quotient of the rotated coordinate times the focal length by the point's
+// distance from the eye plane, y negated because the screen's y grows downwards. A point on the z
+// axis lands on the centre; at the focal length's distance one unit of x or y is one pixel, and
+// points farther away move towards the centre. With the eye at 300, rotated (44, 0, -44) lands on
+// (204, 100) and (10, 10, 212) on (165, 95); a half pixel rounds to even, (1, 0, 212) to x 160
+// and (3, 0, 212) to 162. A point behind the eye, with a negative divisor, is mirrored through
+// the centre and used so: (10, 0, -301) lands at x -2400, and the faces that use it are
+// classified and drawn from those positions. A point in the eye plane has no image and stops the
+// program; so does a divisor or a screen position beyond 16 bits, with what was stored before it
+// left in place. As for the rotation, the level the engine runs at may take the whole stage and
+// hands every point it cannot prove, or that would not fit, to ProjectPoint. The frame pass calls
+// it right after TransformObject, before ClassifyFaces reads the screen positions.
+void ProjectObject(Object3D& object) {
+  if (const auto fast = fast::ChosenKernels().projectObject) return fast(object);
+
+  const int pointCount = object.pointCount;
+  for (int i = 1; i <= pointCount; ++i) ProjectPoint(object, i);
 }
 
-DoubleLanes doubleLanes = WidestDoubleLanes();
-
-// Every coordinate goes through double first (exact_double.h proves when that rounding is the
-// extended one), several at a time where the processor can; the few that may differ, and every one
-// that leaves 16 bits, go through Extended, which also stops where a value does not fit.
-[[gnu::flatten]] void TransformObject(Object3D& object) {
-  const Rotation m = RotationOf(object.angle);
-  const Vec3i q = object.position;
-  const FastRotation fast = FastRotationOf(m);
-  const DoubleLanes lanes = LanesInUse();
-
-  InOrder(
-      object.pointCount, MaxPoints, lanes,
-      [&](int i, int n) {
-        return RotateInLanes(lanes, fast, q, &object.points[i], &object.rotated[i], n);
-      },
-      [&](int i) { TurnPoint(m, fast, q, object.points[i], object.rotated[i]); });
-
-  InOrder(
-      object.faceCount, MaxFaces, lanes,
-      [&](int f, int n) { return RotateNormalsInLanes(lanes, fast, &object.faces[f], n); },
-      [&](int f) {
-        Face& face = object.faces[f];
-        TurnDirection(m, fast, face.normal, face.rotatedNormal);
-      });
-
-#if FACETOR_VERTEX_NORMALS
-  InOrder(
-      object.pointCount, MaxPoints, lanes,
-      [&](int i, int n) {
-        return RotateInLanes(lanes, fast, {0, 0, 0}, &object.vertexNormals[i],
-                             &object.rotatedVertexNormals[i], n);
-      },
-      [&](int i) {
-        TurnDirection(m, fast, object.vertexNormals[i], object.rotatedVertexNormals[i]);
-      });
-#endif
+// Projects point i: its divisor the rotated z plus the eye's distance, a 16-bit sum; its screen
+// position 32-bit sums and products around the quotient, which is taken in Extended and lies
+// below 2^24 in magnitude, each position checked into 16 bits. Round is symmetric about zero,
+// so the y position is also ScreenCentreY minus the rounded quotient of y. The product of a
+// 16-bit coordinate and the focal length never leaves 32 bits, nor does the sum with the
+// centre: the checks that can fire are the divisor's sum, the eye plane and the two positions.
+// The README's table of bad input names the lines of the eye plane's stop and of the screen x
+// below, and that of the rotation's in Stored above: those checks keep their lines.
+void ProjectPoint(Object3D& object, int i) {
+  const Vec3i& r = object.rotated[i];
+  const std::int16_t d = Add16(r.z, eyeOffset.z);
+  // A point in the eye plane has no image; points behind the eye are mirrored, not refused.
+  if (d == 0) [[unlikely]]
+    RunError(DivisionByZero);
+  const std::int32_t a = r.x;
+  const std::int32_t b = -std::int32_t{r.y};
+  ScreenPoint& s = object.screen[i];
+  s.x = Range16(Add32(ScreenCentreX, RoundedQuotient(Mul32(a, FocalLength), d)));
+  s.y = Range16(Add32(ScreenCentreY, RoundedQuotient(Mul32(b, FocalLength), d)));
 }

@@ -1,11 +1,10 @@
 #include "raster/flat_fill.h"
 
-#include "raster/flat_simd.h"
-#include "raster/wrap.h"
-#include "runtime/processor.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "fast/kernels.h"
+#include "raster/wrap.h"
 
 namespace {
 
@@ -71,10 +70,15 @@ inline void PaintRow(std::int32_t a, std::int32_t b, std::uint8_t* row, const Fi
 
 }  // namespace
 
-// The plain walk: every row from the top corner in the frame stepped on its own, its span stored
-// a word at a time.
-void DrawFlatTrianglePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                           std::int16_t x3, std::int16_t y3, std::uint8_t colour, Frame& frame) {
+// Paints a triangle in the low byte of colour into frame, clipped to the frame: every row from
+// the top corner in the frame stepped on its own, its span stored a word at a time.
+void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      std::int16_t x3, std::int16_t y3, std::int16_t colour16, Frame& frame) {
+  const auto colour = static_cast<std::uint8_t>(colour16 & 0xFF);
+  if (const auto fast = fast::ChosenKernels().drawFlatTriangle;
+      fast != nullptr && fast(x1, y1, x2, y2, x3, y3, colour, frame.data()))
+    return;
+
   Corner p1{x1, y1, 0}, p2{x2, y2, 0}, p3{x3, y3, 0};
   SortCorners(p1, p2, p3);
   x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
@@ -119,57 +123,4 @@ void DrawFlatTrianglePlain(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
     a = Add32Wrap(a, s13);
     b = Add32Wrap(b, y < y2 ? s12 : s23);
   }
-}
-
-namespace {
-
-// The fastest way of walking rows this processor has.
-FlatWalk FastestWalk() {
-  for (const FlatWalk walk : {FlatWalk::Avx512, FlatWalk::Avx2, FlatWalk::Sse2})
-    if (HasFlatWalk(walk)) return walk;
-  return FlatWalk::Plain;
-}
-
-}  // namespace
-
-FlatWalk flatWalk = FastestWalk();
-
-namespace {
-
-// Whether the processor has the wider stores; false, and so the SSE2 walk, until set at start-up.
-const bool hasAvx2 = HasFlatWalk(FlatWalk::Avx2);
-const bool hasAvx512 = HasFlatWalk(FlatWalk::Avx512);
-
-}  // namespace
-
-// Whether this build and processor have that way of walking rows.
-bool HasFlatWalk(FlatWalk walk) {
-  switch (walk) {
-    case FlatWalk::Plain:
-      return true;
-#if FACETOR_FLAT_SIMD
-    case FlatWalk::Sse2:
-      return true;
-    case FlatWalk::Avx2:
-      return ProcessorHasAvx2();
-    case FlatWalk::Avx512:
-      return ProcessorHasAvx512();
-#endif
-    default:
-      return false;
-  }
-}
-
-// Paints a triangle in the low byte of colour into frame, clipped to the frame.
-void DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                      std::int16_t x3, std::int16_t y3, std::int16_t colour, Frame& frame) {
-  const auto byte = static_cast<std::uint8_t>(colour & 0xFF);
-#if FACETOR_FLAT_SIMD
-  if (flatWalk == FlatWalk::Avx512 && hasAvx512)
-    return DrawFlatTriangleAvx512(x1, y1, x2, y2, x3, y3, byte, frame);
-  if (flatWalk == FlatWalk::Avx2 && hasAvx2)
-    return DrawFlatTriangleAvx2(x1, y1, x2, y2, x3, y3, byte, frame);
-  if (flatWalk != FlatWalk::Plain) return DrawFlatTriangleSse2(x1, y1, x2, y2, x3, y3, byte, frame);
-#endif
-  DrawFlatTrianglePlain(x1, y1, x2, y2, x3, y3, byte, frame);
 }

@@ -8,9 +8,9 @@
 // The length of the current draw list, one for all objects.
 extern std::int16_t visibleCount;
 
-// Whether ClassifyFaces takes each face unchecked in 32 bits first, going the checked way only for
-// a face with a value beyond 16 bits; off, every face goes the checked way, the reference.
-extern bool classifyUnchecked;
-
 // Builds this frame's draw list of visible faces and their shade levels.
 void ClassifyFaces(Object3D& object);
+
+// Classifies face f with the light given, every index and value checked: the step that the
+// fast ways (fast/) hand every face to that could stop the program.
+void ClassifyFace(Object3D& object, int f, const Vec3i& light);

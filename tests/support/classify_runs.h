@@ -1,4 +1,4 @@
-// The unchecked classification against the checked one, for its test and its fuzz target: a run
+// The classification of a level against the plain one, for its test and its fuzz target: a run
 // of each on its own copy of an object, and the first place where the two runs part.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "object/object.h"
 #include "runtime/caught_stop.h"
 #include "shading/classify.h"
+#include "tests/support/levels.h"
 
 // Everything one call of ClassifyFaces writes.
 struct ClassifyRun {
@@ -17,13 +18,12 @@ struct ClassifyRun {
   std::unique_ptr<Object3D> object;
 };
 
-// ClassifyFaces on a copy of the object, the unchecked way or the checked one.
-inline ClassifyRun ClassifyCopy(const Object3D& source, bool unchecked) {
+// ClassifyFaces on a copy of the object at the level.
+inline ClassifyRun ClassifyCopy(const Object3D& source, fast::EngineLevel level) {
   ClassifyRun run{{}, 0, std::make_unique<Object3D>(source)};
-  classifyUnchecked = unchecked;
+  const AtLevel at(level);
   visibleCount = 99;
   run.stop = StopOf([&] { ClassifyFaces(*run.object); });
-  classifyUnchecked = true;
   run.visible = visibleCount;
   return run;
 }

@@ -244,18 +244,18 @@ TEST_F(ClassifyTest, ACubeShowsTheSideFacingTheEye) {
   }
 }
 
-// The unchecked way against the checked one: everything ClassifyFaces writes, and the stop.
+// Every level with a classification of its own against plain: everything ClassifyFaces writes,
+// and the stop.
 class ClassifyPathsTest : public ClassifyTest {
  protected:
-  void TearDown() override {
-    classifyUnchecked = true;
-    lightUnit = light_;
-  }
+  void TearDown() override { lightUnit = light_; }
 
-  // Both ways on the object: they must agree; gives back the checked way's stop.
+  // Every level on the object: each must agree with plain; gives back plain's stop.
   ProgramStop Compare(const Object3D& source, const std::string& what) {
-    const ClassifyRun plain = ClassifyCopy(source, false);
-    EXPECT_EQ(Parting(ClassifyCopy(source, true), plain), "") << what;
+    const ClassifyRun plain = ClassifyCopy(source, fast::EngineLevel::Plain);
+    for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::Classify))
+      EXPECT_EQ(Parting(ClassifyCopy(source, level), plain), "")
+          << what << ", " << fast::LevelName(level);
     return plain.stop;
   }
 

@@ -1,8 +1,9 @@
 // The rotation's and the projection's roundings in double against the extended computation:
 // 10^7 random sums and quotients each, with the coefficients of every angle and arbitrary ones,
 // the largest coordinates, and constructed ties and near-ties. Where the double path answers, its
-// integer must be the extended one; it may only decline. Whole passes in lanes of eight, four, two
-// and one value and in Extended alone must write the same and stop alike.
+// integer must be the extended one; it may only decline. Whole passes at every level with a
+// rotation of its own (one value at a time, and in lanes of two, four and eight) and at the plain
+// level, in Extended alone, must write the same and stop alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,13 +12,14 @@
 #include <random>
 #include <vector>
 
+#include "fast/exact_double.h"
 #include "geometry/angles.h"
-#include "geometry/exact_double.h"
 #include "geometry/transform.h"
 #include "runtime/caught_stop.h"
 #include "runtime/real.h"
 #include "runtime/round.h"
 #include "tests/support/build_kind.h"
+#include "tests/support/levels.h"
 
 #if FACETOR_EXACT_DOUBLE
 
@@ -144,8 +146,35 @@ TEST(ExactDoubleTest, ProjectedQuotientsRoundAsInExtended) {
   EXPECT_GT(declined, Cases / 8);
 }
 
-// Whole objects: random points, normals, angles and positions turned and projected once rounding
-// in double and once in Extended alone write the same values.
+// What a pass over a copy of the object wrote, and how it ended.
+struct Pass {
+  std::unique_ptr<Object3D> object;
+  ProgramStop stop;
+};
+Pass PassOf(const Object3D& source, fast::EngineLevel level) {
+  Pass pass{std::make_unique<Object3D>(source), {}};
+  const AtLevel at(level);
+  pass.stop = StopOf([&] {
+    TransformObject(*pass.object);
+    ProjectObject(*pass.object);
+  });
+  return pass;
+}
+
+// Every level with a rotation of its own writes the same bytes as plain and stops where it stops.
+void ExpectSamePasses(const Object3D& object, const std::string& what) {
+  const Pass reference = PassOf(object, fast::EngineLevel::Plain);
+  for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::Transform)) {
+    const Pass pass = PassOf(object, level);
+    const std::string at = what + ", " + fast::LevelName(level);
+    ASSERT_EQ(pass.stop.line, reference.stop.line) << at;
+    ASSERT_EQ(pass.stop.code, reference.stop.code) << at;
+    ASSERT_EQ(std::memcmp(pass.object.get(), reference.object.get(), sizeof(Object3D)), 0) << at;
+  }
+}
+
+// Whole objects: random points, normals, angles and positions turned and projected at every level
+// write what the plain level, in Extended alone, writes.
 TEST(ExactDoubleTest, TheRotationAndProjectionWriteWhatExtendedAloneWrites) {
   BuildAngleTables();
   eyeOffset = {0, 0, 300};
@@ -179,54 +208,7 @@ TEST(ExactDoubleTest, TheRotationAndProjectionWriteWhatExtendedAloneWrites) {
     }
     object->faceCount = MaxFaces;
     for (int f = 1; f <= MaxFaces; ++f) object->faces[f].normal = direction();
-    auto extended = std::make_unique<Object3D>(*object);
-    TransformObject(*object);
-    ProjectObject(*object);
-    roundInDouble = false;
-    TransformObject(*extended);
-    ProjectObject(*extended);
-    roundInDouble = true;
-    ASSERT_EQ(std::memcmp(object.get(), extended.get(), sizeof(Object3D)), 0) << "object " << n;
-  }
-}
-
-// How a pass rounds: in double in lanes of one, two, four or eight values (as far as the processor
-// has them), or everything in Extended.
-struct Rounding {
-  bool inDouble;
-  DoubleLanes lanes;
-};
-constexpr Rounding ExtendedAlone{false, DoubleLanes::One};
-
-// What a pass over a copy of the object wrote, and how it ended.
-struct Pass {
-  std::unique_ptr<Object3D> object;
-  ProgramStop stop;
-};
-Pass PassOf(const Object3D& source, Rounding rounding) {
-  Pass pass{std::make_unique<Object3D>(source), {}};
-  const DoubleLanes lanes = doubleLanes;
-  roundInDouble = rounding.inDouble;
-  doubleLanes = rounding.lanes;
-  pass.stop = StopOf([&] {
-    TransformObject(*pass.object);
-    ProjectObject(*pass.object);
-  });
-  roundInDouble = true;
-  doubleLanes = lanes;
-  return pass;
-}
-
-// Every rounding of the pass writes the same bytes as Extended alone and stops where it stops.
-void ExpectSamePasses(const Object3D& object, const std::string& what) {
-  const Pass reference = PassOf(object, ExtendedAlone);
-  for (DoubleLanes lanes :
-       {DoubleLanes::Eight, DoubleLanes::Four, DoubleLanes::Two, DoubleLanes::One}) {
-    const Pass pass = PassOf(object, {true, lanes});
-    const std::string in = what + ", in lanes of " + std::to_string(static_cast<int>(lanes));
-    ASSERT_EQ(pass.stop.line, reference.stop.line) << in;
-    ASSERT_EQ(pass.stop.code, reference.stop.code) << in;
-    ASSERT_EQ(std::memcmp(pass.object.get(), reference.object.get(), sizeof(Object3D)), 0) << in;
+    ExpectSamePasses(*object, "object " + std::to_string(n));
   }
 }
 

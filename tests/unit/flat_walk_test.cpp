@@ -1,6 +1,6 @@
-// The flat fill's fast walks against the plain walk, their reference: one-pixel spans, spans
-// about as wide as the stores, clipped at either edge, at the frame's first and last bytes, the
-// largest coordinates, and random triangles, each compared frame for frame over a background
+// The flat fill at every level with a way of its own against the plain fill: one-pixel spans,
+// spans about as wide as the stores, clipped at either edge, at the frame's first and last bytes,
+// the largest coordinates, and random triangles, each compared frame for frame over a background
 // that every stray byte would change.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "raster/flat_fill.h"
-#include "raster/short_divide.h"
+#include "tests/support/levels.h"
 #include "tests/unit/raster_frames.h"
+
+// The flat walk's division by short row counts, as the x86 levels have it.
+#define FACETOR_LEVEL under_test
+#include "fast/x86/short_divide.h"
+#undef FACETOR_LEVEL
 
 namespace {
 
@@ -24,14 +29,6 @@ std::string Text(const Triangle& t) {
          std::to_string(t.y2) + " " + std::to_string(t.x3) + "," + std::to_string(t.y3);
 }
 
-// The ways this build and processor have besides the reference.
-std::vector<FlatWalk> FastWalks() {
-  std::vector<FlatWalk> walks;
-  for (const FlatWalk walk : {FlatWalk::Sse2, FlatWalk::Avx2, FlatWalk::Avx512})
-    if (HasFlatWalk(walk)) walks.push_back(walk);
-  return walks;
-}
-
 // A frame whose bytes differ from their neighbours and from the fill's colours.
 std::unique_ptr<Frame> PatternFrame() {
   auto frame = std::make_unique<Frame>();
@@ -42,39 +39,24 @@ std::unique_ptr<Frame> PatternFrame() {
 
 class FlatWalkTest : public testing::Test {
  protected:
-  void TearDown() override { flatWalk = chosen_; }
-
-  // Paints t in colour into frame, walking the rows the given way.
-  static void Draw(FlatWalk walk, const Triangle& t, std::int16_t colour, Frame& frame) {
-    flatWalk = walk;
+  // Paints t in colour into frame at the level.
+  static void Draw(fast::EngineLevel level, const Triangle& t, std::int16_t colour, Frame& frame) {
+    const AtLevel at(level);
     DrawFlatTriangle(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, colour, frame);
   }
 
-  // Whether every fast way paints t into a copy of background as the reference does.
+  // Whether every level with a flat fill of its own paints t into a copy of background as the
+  // plain fill does.
   static void ExpectSameFrames(const Triangle& t, std::int16_t colour, const Frame& background) {
     auto expected = std::make_unique<Frame>(background);
-    Draw(FlatWalk::Plain, t, colour, *expected);
-    for (const FlatWalk walk : FastWalks()) {
+    Draw(fast::EngineLevel::Plain, t, colour, *expected);
+    for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::FlatFill)) {
       auto actual = std::make_unique<Frame>(background);
-      Draw(walk, t, colour, *actual);
-      ASSERT_TRUE(*actual == *expected) << "walk " << static_cast<int>(walk) << ": " << Text(t);
+      Draw(level, t, colour, *actual);
+      ASSERT_TRUE(*actual == *expected) << fast::LevelName(level) << ": " << Text(t);
     }
   }
-
- private:
-  FlatWalk chosen_ = flatWalk;
 };
-
-TEST_F(FlatWalkTest, TheFastestWayIsChosenAtStartUp) {
-  EXPECT_TRUE(HasFlatWalk(FlatWalk::Plain));
-  EXPECT_TRUE(HasFlatWalk(flatWalk));
-#if defined(__x86_64__)
-  EXPECT_TRUE(HasFlatWalk(FlatWalk::Sse2));
-  EXPECT_NE(flatWalk, FlatWalk::Plain);
-#else
-  EXPECT_EQ(flatWalk, FlatWalk::Plain);
-#endif
-}
 
 TEST_F(FlatWalkTest, EdgeCasesPaintTheReferenceBytes) {
   std::vector<Triangle> cases = {
@@ -133,7 +115,7 @@ TEST_F(FlatWalkTest, SpansOfEveryLengthAtEveryColumnPaintTheReferenceBytes) {
   // (first + length, y), (first, y + 1), and the rows around it get one pixel.
   const auto pattern = PatternFrame();
   auto expected = std::make_unique<Frame>(*pattern), actual = std::make_unique<Frame>(*pattern);
-  const auto fast = FastWalks();
+  const auto levels = LevelsWithOwnWay(Stage::FlatFill);
   for (const int y : {0, 199}) {
     const std::size_t from = std::max(y - 1, 0) * FrameWidth;
     const std::size_t to = std::min(y + 2, FrameHeight) * FrameWidth;
@@ -147,12 +129,12 @@ TEST_F(FlatWalkTest, SpansOfEveryLengthAtEveryColumnPaintTheReferenceBytes) {
                          x1,
                          static_cast<std::int16_t>(y + 1)};
         const auto colour = static_cast<std::int16_t>(length & 0x7F);
-        Draw(FlatWalk::Plain, t, colour, *expected);
-        for (const FlatWalk walk : fast) {
-          Draw(walk, t, colour, *actual);
+        Draw(fast::EngineLevel::Plain, t, colour, *expected);
+        for (const fast::EngineLevel level : levels) {
+          Draw(level, t, colour, *actual);
           ASSERT_TRUE(
               std::equal(actual->begin() + from, actual->begin() + to, expected->begin() + from))
-              << "walk " << static_cast<int>(walk) << ": " << Text(t);
+              << fast::LevelName(level) << ": " << Text(t);
           std::copy(pattern->begin() + from, pattern->begin() + to, actual->begin() + from);
         }
         std::copy(pattern->begin() + from, pattern->begin() + to, expected->begin() + from);
@@ -193,6 +175,7 @@ TEST_F(FlatWalkTest, RandomTrianglesPaintTheReferenceBytes) {
 // The fast walks' edge steps: every quotient of a 16.16 column difference by a short row count,
 // and the largest numerators, against the machine's truncating division.
 TEST(ShortDivideTest, GivesTheTruncatingQuotient) {
+  using namespace fast::under_test;
   for (int d = 1; d <= MaxShortDivisor; ++d) {
     for (int dx = -32767; dx <= 32767; ++dx)
       ASSERT_EQ(DivideShort(dx * 65536, d), dx * 65536 / d) << dx << " * 65536 / " << d;

@@ -1,7 +1,7 @@
-// The Gouraud fill's ways of storing spans against the unrolled sequence, its reference: one-
-// pixel spans, spans clipped at either edge, spans of every length at every column, the largest
-// coordinates, colours that wrap, and random triangles, each compared frame for frame; and the
-// fast walk's reciprocals against the divisions they replace.
+// The Gouraud fill at every level with a way of its own against the plain fill and its unrolled
+// sequence: one-pixel spans, spans clipped at either edge, spans of every length at every column,
+// the largest coordinates, colours that wrap, and random triangles, each compared frame for
+// frame; and the fast walk's reciprocals against the divisions they replace.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "raster/gouraud_fast_walk.h"
 #include "raster/gouraud_fill.h"
+#include "tests/support/levels.h"
 #include "tests/unit/raster_frames.h"
+
+// The fast walk's reciprocals, as the x86 levels have them.
+#define FACETOR_LEVEL under_test
+#include "fast/x86/gouraud_walk.h"
+#undef FACETOR_LEVEL
 
 namespace {
 
@@ -26,62 +31,41 @@ std::string Text(const Triangle& t) {
          std::to_string(t.x3) + "," + std::to_string(t.y3) + "," + std::to_string(t.c3);
 }
 
-// The ways this build and processor have besides the reference.
-std::vector<GouraudSpan> FastSpans() {
-  std::vector<GouraudSpan> spans;
-  for (const GouraudSpan span : {GouraudSpan::Sse2, GouraudSpan::Avx2, GouraudSpan::Avx512})
-    if (HasGouraudSpan(span)) spans.push_back(span);
-  return spans;
-}
-
 class GouraudSpanTest : public testing::Test {
  protected:
   void SetUp() override { BuildSpanTable(); }
-  void TearDown() override { gouraudSpan = chosen_; }
 
-  // Paints t into frame, storing the spans the given way.
-  static void Draw(GouraudSpan span, const Triangle& t, Frame& frame) {
-    gouraudSpan = span;
+  // Paints t into frame at the level.
+  static void Draw(fast::EngineLevel level, const Triangle& t, Frame& frame) {
+    const AtLevel at(level);
     DrawGouraudTriangle(t.x1, t.y1, t.c1, t.x2, t.y2, t.c2, t.x3, t.y3, t.c3, frame);
   }
 
-  // Whether every fast way paints t into a copy of background as the reference does.
+  // Whether every level with a Gouraud fill of its own paints t into a copy of background as
+  // the plain fill does.
   static void ExpectSameFrames(const Triangle& t, const Frame& background) {
     auto expected = std::make_unique<Frame>(background);
-    Draw(GouraudSpan::Table, t, *expected);
-    for (const GouraudSpan span : FastSpans()) {
+    Draw(fast::EngineLevel::Plain, t, *expected);
+    for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::GouraudFill)) {
       auto actual = std::make_unique<Frame>(background);
-      Draw(span, t, *actual);
-      ASSERT_TRUE(*actual == *expected) << "span way " << static_cast<int>(span) << ": " << Text(t);
+      Draw(level, t, *actual);
+      ASSERT_TRUE(*actual == *expected) << fast::LevelName(level) << ": " << Text(t);
     }
   }
-
- private:
-  GouraudSpan chosen_ = gouraudSpan;
 };
 
-TEST_F(GouraudSpanTest, TheFastestWayIsChosenAtStartUp) {
-  EXPECT_TRUE(HasGouraudSpan(GouraudSpan::Table));
-  EXPECT_TRUE(HasGouraudSpan(gouraudSpan));
-#if defined(__x86_64__)
-  EXPECT_TRUE(HasGouraudSpan(GouraudSpan::Sse2));
-  EXPECT_NE(gouraudSpan, GouraudSpan::Table);
-#else
-  EXPECT_EQ(gouraudSpan, GouraudSpan::Table);
-#endif
-}
-
 TEST(GouraudReciprocalTest, EveryQuotientTheWalkTakesIsTheDivisions) {
+  using namespace fast::under_test;
   // Every dividend the walk hands over, by every divisor with a reciprocal.
-  for (int k = 1; k < gouraud::ReciprocalLimit; ++k) {
+  for (int k = 1; k < ReciprocalLimit; ++k) {
     for (std::int32_t n = -32768; n <= 32768; ++n) {
-      ASSERT_EQ(gouraud::QuotientSmall(n, k), n / k) << n << " / " << k;
+      ASSERT_EQ(QuotientSmall(n, k), n / k) << n << " / " << k;
       const auto wide = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * 65536 / k);
-      ASSERT_EQ(gouraud::QuotientSmall16(n, k), wide) << n << " * 65536 / " << k;
+      ASSERT_EQ(QuotientSmall16(n, k), wide) << n << " * 65536 / " << k;
     }
   }
-  EXPECT_EQ(gouraud::QuotientSmall(-32768, 0), 0);
-  EXPECT_EQ(gouraud::QuotientSmall16(32767, 0), 0);
+  EXPECT_EQ(QuotientSmall(-32768, 0), 0);
+  EXPECT_EQ(QuotientSmall16(32767, 0), 0);
 }
 
 TEST_F(GouraudSpanTest, EdgeCasesPaintTheReferenceBytes) {
@@ -122,7 +106,7 @@ TEST_F(GouraudSpanTest, SpansOfEveryLengthAtEveryColumnPaintTheReferenceBytes) {
   for (std::size_t i = 0; i < pattern->size(); ++i)
     pattern->at(i) = static_cast<std::uint8_t>(i * 7);
   auto expected = std::make_unique<Frame>(*pattern), actual = std::make_unique<Frame>(*pattern);
-  const auto fast = FastSpans();
+  const auto levels = LevelsWithOwnWay(Stage::GouraudFill);
   for (const int y : {0, 1, 199}) {
     const std::size_t from = std::max(y - 1, 0) * FrameWidth;
     const std::size_t to = std::min(y + 2, FrameHeight) * FrameWidth;
@@ -134,12 +118,12 @@ TEST_F(GouraudSpanTest, SpansOfEveryLengthAtEveryColumnPaintTheReferenceBytes) {
             static_cast<std::int16_t>(first),          static_cast<std::int16_t>(y - 1), c1,
             static_cast<std::int16_t>(first + length), static_cast<std::int16_t>(y),     c2,
             static_cast<std::int16_t>(first),          static_cast<std::int16_t>(y + 1), c1};
-        Draw(GouraudSpan::Table, t, *expected);
-        for (const GouraudSpan span : fast) {
-          Draw(span, t, *actual);
+        Draw(fast::EngineLevel::Plain, t, *expected);
+        for (const fast::EngineLevel level : levels) {
+          Draw(level, t, *actual);
           ASSERT_TRUE(
               std::equal(actual->begin() + from, actual->begin() + to, expected->begin() + from))
-              << "span way " << static_cast<int>(span) << ": " << Text(t);
+              << fast::LevelName(level) << ": " << Text(t);
           std::copy(pattern->begin() + from, pattern->begin() + to, actual->begin() + from);
         }
         std::copy(pattern->begin() + from, pattern->begin() + to, expected->begin() + from);

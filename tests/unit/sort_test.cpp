@@ -10,6 +10,7 @@
 #include "runtime/caught_stop.h"
 #include "runtime/stop.h"
 #include "shading/sort.h"
+#include "tests/support/levels.h"
 
 namespace {
 
@@ -83,22 +84,30 @@ TEST(SortDrawListTest, AFullListOfRandomKeysComesOutAscending) {
   for (int n = 1; n < MaxFaces; ++n) ASSERT_LE(keys[faces[n - 1] - 1], keys[faces[n] - 1]);
 }
 
-// Sorts lo..lo+keys-1 of two copies of a list, the rest of it filled with other entries, with the
-// fast sort and with the recursive one; whether the two lists end up the same everywhere.
+// Sorts lo..lo+keys-1 of copies of a list, the rest of it filled with other entries, at plain
+// and at every level with a sort of its own; whether the lists end up the same everywhere.
 ::testing::AssertionResult SameAsRecursive(int lo, const std::vector<int>& keys) {
-  auto fast = std::make_unique<List>();
+  auto source = std::make_unique<List>();
   for (int n = 1; n <= MaxFaces; ++n)
-    (*fast)[n] = {static_cast<std::int16_t>(n), static_cast<std::int16_t>(n % 7 - 3)};
+    (*source)[n] = {static_cast<std::int16_t>(n), static_cast<std::int16_t>(n % 7 - 3)};
   for (int n = 0; n < static_cast<int>(keys.size()); ++n)
-    (*fast)[lo + n].depth = static_cast<std::int16_t>(keys[n]);
-  auto plain = std::make_unique<List>(*fast);
+    (*source)[lo + n].depth = static_cast<std::int16_t>(keys[n]);
   const auto hi = static_cast<std::int16_t>(lo + static_cast<int>(keys.size()) - 1);
-  SortDrawList(static_cast<std::int16_t>(lo), hi, *fast);
-  SortDrawListRecursive(static_cast<std::int16_t>(lo), hi, *plain);
-  if (std::memcmp(fast.get(), plain.get(), sizeof(List)) == 0) return ::testing::AssertionSuccess();
-  auto failure = ::testing::AssertionFailure() << "from entry " << lo << ", keys";
-  for (int key : keys) failure << " " << key;
-  return failure;
+  const auto sorted = [&](fast::EngineLevel level) {
+    auto list = std::make_unique<List>(*source);
+    const AtLevel at(level);
+    SortDrawList(static_cast<std::int16_t>(lo), hi, *list);
+    return list;
+  };
+  const auto plain = sorted(fast::EngineLevel::Plain);
+  for (const fast::EngineLevel level : LevelsWithOwnWay(Stage::Sort)) {
+    if (std::memcmp(sorted(level).get(), plain.get(), sizeof(List)) == 0) continue;
+    auto failure = ::testing::AssertionFailure()
+                   << fast::LevelName(level) << ", from entry " << lo << ", keys";
+    for (int key : keys) failure << " " << key;
+    return failure;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(SortDrawListTest, EveryPatternOfFewKeysSortsAsTheRecursiveForm) {
@@ -146,11 +155,12 @@ TEST(SortDrawListTest, RandomListsSortAsTheRecursiveForm) {
 
 TEST(SortDrawListTest, ARangeBeyondTheListStopsWithRangeError) {
   auto list = std::make_unique<List>();
-  EXPECT_EQ(RunErrorOf([&] { SortDrawList(1, MaxFaces + 1, *list); }), RangeCheckError);
-  EXPECT_EQ(RunErrorOf([&] { SortDrawList(0, 3, *list); }), RangeCheckError);
-  EXPECT_EQ(RunErrorOf([&] { SortDrawList(1, MaxFaces, *list); }), -1);
-  EXPECT_EQ(RunErrorOf([&] { SortDrawListRecursive(1, MaxFaces + 1, *list); }), RangeCheckError);
-  EXPECT_EQ(RunErrorOf([&] { SortDrawListRecursive(0, 3, *list); }), RangeCheckError);
+  for (const fast::EngineLevel level : LevelsHere()) {
+    const AtLevel at(level);
+    EXPECT_EQ(RunErrorOf([&] { SortDrawList(1, MaxFaces + 1, *list); }), RangeCheckError);
+    EXPECT_EQ(RunErrorOf([&] { SortDrawList(0, 3, *list); }), RangeCheckError);
+    EXPECT_EQ(RunErrorOf([&] { SortDrawList(1, MaxFaces, *list); }), -1);
+  }
 }
 
 }  // namespace

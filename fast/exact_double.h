@@ -19,7 +19,7 @@
 
 // How close to a half-integer a double sum of the rotation, or a double quotient of the
 // projection, may lie before the bounds below no longer decide its rounding: the one-value paths
-// and the lanes of transform_lanes.cpp test the same distances.
+// and the lanes of fast/x86/transform_lanes.h test the same distances.
 inline constexpr double RotationNearTie = 0x1p-30;
 inline constexpr double QuotientNearTie = 0x1p-20;
 

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "fast/level_namespace.h"
+
+namespace fast::FACETOR_LEVEL {
+
 // The largest divisor DivideShort takes.
 inline constexpr int MaxShortDivisor = 255;
 
@@ -34,3 +38,5 @@ inline std::int32_t DivideShort(std::int32_t n, int d) {
   const auto q = static_cast<std::uint32_t>((magnitude * r.m) >> r.s);
   return static_cast<std::int32_t>((q ^ sign) - sign);
 }
+
+}  // namespace fast::FACETOR_LEVEL
