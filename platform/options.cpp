@@ -41,6 +41,20 @@ std::optional<std::string> Choose(const char* name, const Choice<T> (&choices)[N
   return std::string(name) + "=" + Printable(value) + " is not " + std::string(what);
 }
 
+// Sets chosen from FACETOR_ENGINE_LEVEL when it names a level this processor has, leaves it when
+// the setting is empty; otherwise gives the line telling what it is not.
+std::optional<std::string> ChooseLevel(std::optional<fast::EngineLevel>& chosen) {
+  const std::string_view value = Get("FACETOR_ENGINE_LEVEL");
+  if (value.empty()) return std::nullopt;
+  const std::string setting = "FACETOR_ENGINE_LEVEL=" + Printable(value);
+  const std::optional<fast::EngineLevel> level = fast::LevelNamed(value);
+  if (!level) return setting + " is not an engine level (use " + fast::LevelNames(false) + ")";
+  if (!fast::HasLevel(*level))
+    return setting + " is not a level this processor has (use " + fast::LevelNames(true) + ")";
+  chosen = level;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::variant<Options, std::string> ReadOptions() {
@@ -85,6 +99,7 @@ std::variant<Options, std::string> ReadOptions() {
            {"kitty", TerminalDrawing::Kitty}},
           "a way to draw the terminal (use blocks, chafa, sixel or kitty)", options.terminal))
     return *reason;
+  if (auto reason = ChooseLevel(options.engineLevel)) return *reason;
   return options;
 }
 

@@ -1,11 +1,12 @@
-// Options: the environment settings that choose the screen, the frame count, the capture and how
-// the picture is shaped and drawn.
+// Options: the environment settings that choose the screen, the frame count, the capture, how
+// the picture is shaped and drawn, and the engine's level.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "fast/level.h"
 #include "platform/fit.h"
 
 namespace platform {
@@ -42,6 +43,7 @@ struct Options {
   Scaling scaling = Scaling::Sharp;  // FACETOR_SCALE
   Presenting presenting = Presenting::Best;          // FACETOR_WINDOW
   TerminalDrawing terminal = TerminalDrawing::Best;  // FACETOR_TERMINAL
+  std::optional<fast::EngineLevel> engineLevel;      // FACETOR_ENGINE_LEVEL: else the widest
 };
 
 // Reads the options from the environment; gives the one-line reason when a setting is bad.

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "fast/level.h"
 #include "platform/backends.h"
 #include "platform/lost.h"
 #include "platform/options.h"
@@ -95,6 +96,7 @@ void Start(std::string_view programName) {
     session.recorder = std::move(std::get<std::unique_ptr<Recorder>>(recorder));
   }
   if (auto reason = CheckScreen(session.options.display); !reason.empty()) Refuse(reason);
+  if (session.options.engineLevel) fast::SetEngineLevel(*session.options.engineLevel);
   SetStopHandler(StopProgram);
   session.started = true;
 }
