@@ -9,11 +9,13 @@
 
 #include "fast/level.h"
 #include "platform/backends.h"
+#include "platform/ending.h"
 #include "platform/lost.h"
 #include "platform/options.h"
 #include "platform/printable.h"
 #include "platform/recorder.h"
 #include "platform/screen.h"
+#include "platform/standard_streams.h"
 #include "runtime/stop.h"
 
 namespace platform {
@@ -50,13 +52,27 @@ void TellCaptureFailure(long frame, const std::string& cause) {
 }
 
 // Completes the capture file; tells whether everything recorded got into it, and if not, says so.
+// With no capture left to keep whole, an ending signal ends the program at once again.
 bool FinishCapture() {
   if (!session.recorder) return true;
   const std::string cause = session.recorder->Finish();
   session.recorder.reset();
+  HoldEndings(false);
   if (cause.empty()) return true;
   TellCaptureFailure(session.framesRecorded, cause);
   return false;
+}
+
+// Ends the run for a signal that came while the capture held it off (SIGINT, SIGTERM, SIGHUP),
+// now that the capture is whole: the screen closed and the capture completed as at a normal end,
+// then the end the signal asked for, with its status.
+void EndIfSignalled() {
+  const int signal = EndingSignal();
+  if (signal == 0) return;
+  session.screen.reset();
+  FinishCapture();
+  std::fflush(stdout);
+  EndBySignal(signal);
 }
 
 // Every end of the program gives the console back first, so that the last line is readable. A
@@ -64,6 +80,7 @@ bool FinishCapture() {
 void StopProgram(int code, const std::string& line) {
   session.screen.reset();
   const bool captured = FinishCapture();
+  EndIfSignalled();
   if (!line.empty()) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   std::exit(code == 0 && !captured ? CaptureFailedCode : code);
@@ -82,18 +99,24 @@ void EndForLostDisplay(std::string_view why) {
 }
 
 void Start(std::string_view programName) {
+  OpenClosedStandardStreams();
   session.programName = programName;
   auto options = ReadOptions();
   if (auto* reason = std::get_if<std::string>(&options)) Refuse(*reason);
   session.options = std::get<Options>(options);
+  HandleEndingSignals();
   if (!session.options.capture.empty()) {
     // A capture pipe whose reader has gone, or a capture beyond the file-size limit
     // (`ulimit -f`), is a failed write to tell of, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // A signal that ends the run lets the frame being written finish first.
+    HoldEndings(true);
     auto recorder = OpenRecorder(session.options.capture);
+    if (auto* made = std::get_if<std::unique_ptr<Recorder>>(&recorder))
+      session.recorder = std::move(*made);
+    EndIfSignalled();
     if (auto* reason = std::get_if<std::string>(&recorder)) Refuse(*reason);
-    session.recorder = std::move(std::get<std::unique_ptr<Recorder>>(recorder));
   }
   if (auto reason = CheckScreen(session.options.display); !reason.empty()) Refuse(reason);
   if (session.options.engineLevel) fast::SetEngineLevel(*session.options.engineLevel);
@@ -107,6 +130,7 @@ void OpenScreen() {
   auto screen = OpenBackend(session.options, session.programName, watchInput);
   if (auto* reason = std::get_if<std::string>(&screen)) Refuse(*reason);
   session.screen = std::move(std::get<std::unique_ptr<Screen>>(screen));
+  EndIfSignalled();
 }
 
 void ShowFrame(const FrameBytes& frame, const PaletteBytes& palette) {
@@ -120,13 +144,16 @@ void ShowFrame(const FrameBytes& frame, const PaletteBytes& palette) {
     TellCaptureFailure(session.framesRecorded, cause);
     std::exit(CaptureFailedCode);
   }
+  EndIfSignalled();
 }
 
 void WaitRetrace() {
   if (session.screen) session.screen->WaitRetrace();
+  EndIfSignalled();
 }
 
 bool KeyPending() {
+  EndIfSignalled();
   ++session.keyTests;
   bool pending = session.screen && session.screen->KeyPending();
   return pending || (session.options.frames && session.keyTests >= *session.options.frames);
@@ -135,7 +162,9 @@ bool KeyPending() {
 void CloseScreen() {
   session.screen.reset();
   // Back in text mode the picture has ended, and so has its capture.
-  if (!FinishCapture()) std::exit(CaptureFailedCode);
+  const bool captured = FinishCapture();
+  EndIfSignalled();
+  if (!captured) std::exit(CaptureFailedCode);
 }
 
 void WriteLine(std::string_view line) {

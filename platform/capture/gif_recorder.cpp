@@ -27,8 +27,11 @@ std::string GifCause(int error) {
 
 class GifRecorder final : public Recorder {
  public:
-  // Writes into file; nothing is written until Open.
-  explicit GifRecorder(CaptureFile file) : file_(std::move(file)) {}
+  // Writes into file; nothing is written until Open. A file that cannot be written at an offset
+  // (a FIFO or a pipe that another program reads) gets the GIF as a stream, each frame once its
+  // delay is known and the trailer at the end.
+  explicit GifRecorder(CaptureFile file)
+      : file_(std::move(file)), streaming_(!file_.Seekable()) {}
 
   // Completes the file, if Finish has not, and frees giflib's records.
   ~GifRecorder() override {
@@ -73,6 +76,8 @@ class GifRecorder final : public Recorder {
       // Its trailer goes into the buffer, and the file has one already.
       int error = 0;
       EGifCloseFile(gif_, &error);
+      if (streaming_ && failure_.empty() && Append(unsent_.data(), unsent_.size()))
+        Append(&Trailer, 1);
       gif_ = nullptr;
     }
     std::string cause = file_.Close();
@@ -131,10 +136,26 @@ class GifRecorder final : public Recorder {
     return true;
   }
 
+  // Appends size bytes to a stream; a failure ends the recording.
+  bool Append(const void* data, std::size_t size) {
+    if (std::string cause = file_.Append(data, size); !cause.empty()) {
+      Fail(std::move(cause));
+      return false;
+    }
+    return true;
+  }
+
   // Appends what giflib wrote and a trailer after it, so that the file is complete as it stands;
   // the next frame goes over the trailer. When that fails, the trailer goes back where it stood
-  // and what came after it is cut off: the file stays complete with every frame before.
+  // and what came after it is cut off: the file stays complete with every frame before. A stream
+  // gets what was held back before, and holds back what giflib wrote now.
   bool Flush() {
+    if (streaming_) {
+      const bool written = Append(unsent_.data(), unsent_.size());
+      unsent_.swap(buffer_);
+      buffer_.clear();
+      return written;
+    }
     const off_t size = static_cast<off_t>(buffer_.size());
     const bool written =
         WriteAt(buffer_.data(), buffer_.size(), end_) && WriteAt(&Trailer, 1, end_ + size);
@@ -163,8 +184,9 @@ class GifRecorder final : public Recorder {
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    // The extension is introducer, label and size, then flags and the two bytes of the delay.
-    const off_t delayAt = end_ + static_cast<off_t>(buffer_.size()) + 4;
+    // The extension is introducer, label and size, then flags and the two bytes of the delay: in
+    // the file, or in a stream's bytes held back.
+    const off_t delayAt = (streaming_ ? 0 : end_) + static_cast<off_t>(buffer_.size()) + 4;
     // giflib may mask the pixels it is given in place; frame is our own copy.
     const bool written =
         EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
@@ -185,14 +207,21 @@ class GifRecorder final : public Recorder {
     if (delay == heldDelay_ || !failure_.empty()) return;
     const GifByteType bytes[2] = {static_cast<GifByteType>(delay & 0xFF),
                                   static_cast<GifByteType>(delay >> 8)};
-    if (WriteAt(bytes, sizeof bytes, heldDelayAt_)) heldDelay_ = delay;
+    if (streaming_) {
+      std::copy(bytes, bytes + 2, unsent_.begin() + heldDelayAt_);
+      heldDelay_ = delay;
+    } else if (WriteAt(bytes, sizeof bytes, heldDelayAt_)) {
+      heldDelay_ = delay;
+    }
   }
 
   CaptureFile file_;
   GifFileType* gif_ = nullptr;
   ColorMapObject* colours_ = nullptr;
+  bool streaming_;
   std::vector<GifByteType> buffer_;
-  off_t end_ = 0;  // where the trailer stands
+  off_t end_ = 0;                     // where the trailer stands
+  std::vector<GifByteType> unsent_;  // a stream's last frame, until its delay is known
   std::string failure_;
   bool finished_ = false;
 
@@ -213,7 +242,7 @@ class GifRecorder final : public Recorder {
 }  // namespace
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenGifRecorder(const std::string& path) {
-  auto file = CaptureFile::Create(path);
+  auto file = CaptureFile::Create(path, CaptureFile::Kind::Stream);
   if (auto* cause = std::get_if<std::string>(&file)) return *cause;
   auto recorder = std::make_unique<GifRecorder>(std::move(std::get<CaptureFile>(file)));
   if (std::string cause = recorder->Open(); !cause.empty()) return cause;

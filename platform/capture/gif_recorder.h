@@ -19,10 +19,12 @@ constexpr std::int64_t GifHundredths(std::int64_t frame) {
 // The shortest delay a GIF viewer honours; shorter ones are slowed down to a tenth of a second.
 inline constexpr int GifMinimumDelay = 2;
 
-// Creates (or empties) the file and writes its start; gives the cause when it cannot. The file is a
-// complete GIF after every frame, so that it can be read even if the program is killed; a frame
-// identical to the one before lengthens it, and a frame that would last less than the shortest
-// delay is left out (the picture moves at most 50 times a second), except the very last one.
+// Creates (or empties) the file as CaptureFile::Create does and writes its start; gives the cause
+// when it cannot. The file is a complete GIF after every frame, so that it can be read even if the
+// program is killed; into a FIFO or a pipe, each frame goes once its delay is known, the trailer
+// at the end. A frame identical to the one before lengthens it, and a frame that would last less
+// than the shortest delay is left out (the picture moves at most 50 times a second), except the
+// very last one.
 std::variant<std::unique_ptr<Recorder>, std::string> OpenGifRecorder(const std::string& path);
 
 }  // namespace platform

@@ -1,12 +1,9 @@
 #include "platform/capture/png_recorder.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/capture/capture_file.h"
@@ -47,7 +44,11 @@ std::string EncodeFramePng(const FrameBytes& frame, const PaletteBytes& palette,
 
 class PngRecorder final : public Recorder {
  public:
-  explicit PngRecorder(FrameNamePattern pattern) : pattern_(std::move(pattern)) {}
+  // Frame 1's file is open from the start, and stays open to the end: its lock keeps another
+  // program off the same sequence of names.
+  PngRecorder(FrameNamePattern pattern, CaptureFile first)
+      : pattern_(std::move(pattern)), first_(std::move(first)) {}
+  ~PngRecorder() override { static_cast<void>(Finish()); }
 
   // Writes the frame into the next numbered file. A file that could not be written whole is
   // removed again, so that every file there is a whole frame.
@@ -56,17 +57,39 @@ class PngRecorder final : public Recorder {
     ++count_;
     if (std::string cause = EncodeFramePng(frame, palette, encoded_); !cause.empty())
       failure_ = cause;
+    else if (count_ == 1)
+      failure_ = WriteFirst();
     else
       failure_ = WriteFile(FrameName(pattern_, count_));
     return failure_;
   }
 
-  std::string Finish() override { return failure_; }
+  // Lets go of frame 1's file; removes it when it was made for a run that then made no frame.
+  std::string Finish() override {
+    if (finished_) return failure_;
+    finished_ = true;
+    if (count_ == 0 && first_.Made()) unlink(FrameName(pattern_, 1).c_str());
+    std::string cause = first_.Close();
+    if (failure_.empty()) failure_ = cause;
+    return failure_;
+  }
 
  private:
-  // Puts the frame encoded into the named file; gives the cause of a failure.
+  // Puts the frame encoded into frame 1's file, open since the start.
+  std::string WriteFirst() {
+    first_.CutTo(0);
+    std::string cause = first_.Append(encoded_.data(), encoded_.size());
+    if (!cause.empty()) {
+      static_cast<void>(first_.Close());
+      unlink(FrameName(pattern_, 1).c_str());
+    }
+    return cause;
+  }
+
+  // Puts the frame encoded into the named file, which must be a regular file: a FIFO there would
+  // hold the run, a device would take a picture for who knows what. Gives the cause of a failure.
   std::string WriteFile(const std::string& name) {
-    auto file = CaptureFile::Create(name);
+    auto file = CaptureFile::Create(name, CaptureFile::Kind::Regular);
     if (auto* cause = std::get_if<std::string>(&file)) return *cause;
     std::string cause = std::get<CaptureFile>(file).Append(encoded_.data(), encoded_.size());
     std::string closed = std::get<CaptureFile>(file).Close();
@@ -76,25 +99,12 @@ class PngRecorder final : public Recorder {
   }
 
   FrameNamePattern pattern_;
+  CaptureFile first_;
   long count_ = 0;
   std::vector<unsigned char> encoded_;
   std::string failure_;
+  bool finished_ = false;
 };
-
-// Tells whether frame 1's file can be made: a name too long, a folder missing or not writable is
-// refused before the run, not after it. A file made to find out is removed again.
-std::string CheckFirstName(const std::string& name) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    close(fd);
-    unlink(name.c_str());
-    return {};
-  }
-  if (errno == EEXIST) fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot write frame 1 as " + Printable(name) + ": " + std::strerror(errno);
-  close(fd);
-  return {};
-}
 
 }  // namespace
 
@@ -140,9 +150,14 @@ std::string FrameName(const FrameNamePattern& pattern, long number) {
 std::variant<std::unique_ptr<Recorder>, std::string> OpenPngRecorder(const std::string& path) {
   auto pattern = ParseFrameNamePattern(path);
   if (auto* reason = std::get_if<std::string>(&pattern)) return *reason;
+  // Frame 1's file is made (or found) now, so that a name too long, a folder missing or not
+  // writable, or another program on the same names, is refused before the run, not after it.
   const std::string first = FrameName(std::get<FrameNamePattern>(pattern), 1);
-  if (std::string reason = CheckFirstName(first); !reason.empty()) return reason;
-  return std::make_unique<PngRecorder>(std::move(std::get<FrameNamePattern>(pattern)));
+  auto file = CaptureFile::Open(first, CaptureFile::Kind::Regular);
+  if (auto* cause = std::get_if<std::string>(&file))
+    return "cannot write frame 1 as " + Printable(first) + ": " + *cause;
+  return std::make_unique<PngRecorder>(std::move(std::get<FrameNamePattern>(pattern)),
+                                       std::move(std::get<CaptureFile>(file)));
 }
 
 }  // namespace platform

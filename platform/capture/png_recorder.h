@@ -31,7 +31,8 @@ std::string FrameName(const FrameNamePattern& pattern, long number);
 // reached the file.
 bool WriteFramePng(std::FILE* file, const FrameBytes& frame, const PaletteBytes& palette);
 
-// Checks the pattern and that the first frame's file can be written; gives the reason when not.
+// Checks the pattern and opens the first frame's file, which stays locked while the sequence is
+// written; gives the reason when it cannot.
 std::variant<std::unique_ptr<Recorder>, std::string> OpenPngRecorder(const std::string& path);
 
 }  // namespace platform

@@ -40,7 +40,7 @@ class RawRecorder final : public Recorder {
 }  // namespace
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRawRecorder(const std::string& path) {
-  auto file = CaptureFile::Create(path);
+  auto file = CaptureFile::Create(path, CaptureFile::Kind::Stream);
   if (auto* cause = std::get_if<std::string>(&file)) return *cause;
   return std::make_unique<RawRecorder>(std::move(std::get<CaptureFile>(file)));
 }

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// Creates (or empties) the file; gives the cause when it cannot be created.
+// Creates (or empties) the file as CaptureFile::Create does; gives the cause when it cannot.
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRawRecorder(const std::string& path);
 
 }  // namespace platform
