@@ -23,7 +23,12 @@ TerminalSize ReadTerminalSize(int fd) {
 }
 
 PictureRect FitOnTerminal(const TerminalSize& size, Aspect aspect) {
-  return FitPicture(size.columns, size.rows, size.cellAspect, aspect);
+  PictureRect place =
+      FitPicture(std::min(size.columns, MostPictureColumns), std::min(size.rows, MostPictureRows),
+                 size.cellAspect, aspect);
+  place.x = (std::max(size.columns, 1) - place.width) / 2;
+  place.y = (std::max(size.rows, 1) - place.height) / 2;
+  return place;
 }
 
 }  // namespace platform

@@ -30,7 +30,14 @@ struct TerminalSize {
 // Reads the size of the terminal open on fd; gives 80x24 cells of 1:2 where it cannot tell.
 TerminalSize ReadTerminalSize(int fd);
 
-// The cells of the largest picture of the aspect that fits the terminal, centred.
+// The most cells a picture takes each way: one a frame pixel, beyond which a cell would only
+// repeat what its neighbour shows. A terminal reports any size its owner sets, 65535x65535
+// cells included; the picture, and all that is made for it, stays within this.
+inline constexpr int MostPictureColumns = FrameWidth;
+inline constexpr int MostPictureRows = FrameHeight;
+
+// The cells of the largest picture of the aspect that fits the terminal, or that fits
+// MostPictureColumns x MostPictureRows on a larger one, centred.
 PictureRect FitOnTerminal(const TerminalSize& size, Aspect aspect);
 
 class TerminalPicture {

@@ -158,8 +158,10 @@ class TerminalScreen final : public Screen {
   }
 
   // Writes as much of the current text as the terminal takes now; starts on the newest drawn text
-  // once the current one is out.
+  // once the current one is out. Nothing once a signal gave the terminal back.
   void Pump() {
+    const TerminalMode::Writing writing;
+    if (!writing.Taken()) return;
     for (;;) {
       if (sent_ >= text_.size()) {
         std::lock_guard lock(mutex_);
@@ -186,7 +188,7 @@ class TerminalScreen final : public Screen {
   TerminalDrawing drawing_;
   int output_;
   int wakeUp_;
-  TerminalMode mode_;
+  TerminalMode mode_{TerminalMode::Part::Screen};
   RetracePacer pacer_;
   AnswerReader answers_;  // the frame loop's alone, once the drawing thread runs
   bool asked_ = false;

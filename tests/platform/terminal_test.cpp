@@ -53,6 +53,12 @@ class Tmux {
   void Resize(int width, int height) const {
     Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
+  // Resizes the window to width x height and at once back to what it was, in one command.
+  void ResizeAndBack(int width, int height, int backWidth, int backHeight) const {
+    Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height),
+         ";", "resize-window", "-t", "t", "-x", std::to_string(backWidth), "-y",
+         std::to_string(backHeight)});
+  }
 
  private:
   CommandResult Run(std::vector<std::string> args) const {
@@ -236,6 +242,25 @@ TEST_F(TerminalTest, ResizedTerminalGetsThePictureFittedAgain) {
   tmux.Keys("q");
   ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
   EXPECT_EQ(ExitCode(), 0);
+}
+
+// A resize and back before the next frame leaves the size as it was, but the terminal may have
+// cut what the picture drew meanwhile: the resize itself has the whole picture drawn again,
+// erasing first, not the rewrite of every cell some seconds later.
+TEST_F(TerminalTest, AResizeAndBackDrawsTheWholePictureAgain) {
+  Tmux tmux(
+      directory_, 100, 40,
+      Script("export COLORTERM=truecolor FACETOR_DISPLAY=terminal", ProgramPath("screen_probe")));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(1, 38)); }));
+  tmux.Record(Path("written"));
+  tmux.ResizeAndBack(30, 10, 100, 40);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadWholeFile(Path("written")).find(EraseSequence) != std::string::npos; }));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsWholePicture(tmux, Range(1, 38)); }));
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+  EXPECT_EQ(ExitCode(), 0);
+  ExpectGivenBack(tmux);
 }
 
 // A stop (as by Ctrl-Z) gives the terminal back to the shell; the continue takes it again and
