@@ -82,8 +82,8 @@ std::variant<CaptureFile, std::string> CaptureFile::Open(const std::string& path
   bool made = false, noReader = false;
   const int fd = OpenWithoutWaiting(path, made, noReader);
   if (noReader)
-    return "no program opened the FIFO for reading within " +
-           std::to_string(ReaderWait.count()) + " seconds";
+    return "no program opened the FIFO for reading within " + std::to_string(ReaderWait.count()) +
+           " seconds";
   if (fd < 0) return LastCause();
   CaptureFile file(fd, made);
   if (fstat(fd, &status) != 0) return LastCause();

@@ -26,9 +26,7 @@ class CaptureFile {
   // Opens the file as Open does, and empties it.
   static std::variant<CaptureFile, std::string> Create(const std::string& path, Kind kind);
 
-  CaptureFile(CaptureFile&& other) noexcept : fd_(other.fd_), made_(other.made_) {
-    other.fd_ = -1;
-  }
+  CaptureFile(CaptureFile&& other) noexcept : fd_(other.fd_), made_(other.made_) { other.fd_ = -1; }
   CaptureFile& operator=(CaptureFile&& other) noexcept;
   ~CaptureFile();
 

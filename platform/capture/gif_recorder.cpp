@@ -30,8 +30,7 @@ class GifRecorder final : public Recorder {
   // Writes into file; nothing is written until Open. A file that cannot be written at an offset
   // (a FIFO or a pipe that another program reads) gets the GIF as a stream, each frame once its
   // delay is known and the trailer at the end.
-  explicit GifRecorder(CaptureFile file)
-      : file_(std::move(file)), streaming_(!file_.Seekable()) {}
+  explicit GifRecorder(CaptureFile file) : file_(std::move(file)), streaming_(!file_.Seekable()) {}
 
   // Completes the file, if Finish has not, and frees giflib's records.
   ~GifRecorder() override {
@@ -220,7 +219,7 @@ class GifRecorder final : public Recorder {
   ColorMapObject* colours_ = nullptr;
   bool streaming_;
   std::vector<GifByteType> buffer_;
-  off_t end_ = 0;                     // where the trailer stands
+  off_t end_ = 0;                    // where the trailer stands
   std::vector<GifByteType> unsent_;  // a stream's last frame, until its delay is known
   std::string failure_;
   bool finished_ = false;

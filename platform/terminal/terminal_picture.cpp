@@ -23,9 +23,8 @@ TerminalSize ReadTerminalSize(int fd) {
 }
 
 PictureRect FitOnTerminal(const TerminalSize& size, Aspect aspect) {
-  PictureRect place =
-      FitPicture(std::min(size.columns, MostPictureColumns), std::min(size.rows, MostPictureRows),
-                 size.cellAspect, aspect);
+  PictureRect place = FitPicture(std::min(size.columns, MostPictureColumns),
+                                 std::min(size.rows, MostPictureRows), size.cellAspect, aspect);
   place.x = (std::max(size.columns, 1) - place.width) / 2;
   place.y = (std::max(size.rows, 1) - place.height) / 2;
   return place;

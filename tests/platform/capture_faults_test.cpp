@@ -226,8 +226,8 @@ TEST_F(CaptureFaultTest, AFullFilesystemStopsTheRunAtTheFirstFrameThatDoesNotFit
   ASSERT_GT(files, 1);
   for (int n = 1; n <= files; ++n)
     EXPECT_TRUE(HoldsFrame(Path("png/f" + std::to_string(n) + ".png"), n)) << n;
-  EXPECT_EQ(ReadWholeFile(Path("png-err")), Stopped(mount + "/f%d.png", std::to_string(files + 1),
-                                                    "No space left on device"));
+  EXPECT_EQ(ReadWholeFile(Path("png-err")),
+            Stopped(mount + "/f%d.png", std::to_string(files + 1), "No space left on device"));
 }
 
 TEST_F(CaptureFaultTest, APipeWhoseReaderExitsStopsTheRunWithALine) {
@@ -309,8 +309,8 @@ TEST_F(CaptureFaultTest, APngSequenceWritesRegularFilesOnly) {
     RunResult result = Run(Path(pattern));
     EXPECT_EQ(result.exitCode, CaptureFailed);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, Stopped(Path(pattern), "3", std::string("not a regular file (") + kind +
-                                                          ")"));
+    EXPECT_EQ(result.err,
+              Stopped(Path(pattern), "3", std::string("not a regular file (") + kind + ")"));
     for (int n = 1; n <= 2; ++n)
       EXPECT_TRUE(HoldsFrame(Path(std::string(1, pattern[0]) + std::to_string(n) + ".png"), n));
     EXPECT_FALSE(std::filesystem::exists(Path(std::string(1, pattern[0]) + "4.png")));
@@ -321,8 +321,9 @@ TEST_F(CaptureFaultTest, APngSequenceWritesRegularFilesOnly) {
   ASSERT_EQ(mkfifo(Path("h1.png").c_str(), 0600), 0);
   RunResult first = Run(Path("h%d.png"));
   EXPECT_EQ(first.exitCode, 2);
-  EXPECT_EQ(first.err, "facetor: FACETOR_CAPTURE=" + Path("h%d.png") + ": cannot write frame 1 as " +
-                           Path("h1.png") + ": not a regular file (a FIFO)\n");
+  EXPECT_EQ(first.err, "facetor: FACETOR_CAPTURE=" + Path("h%d.png") +
+                           ": cannot write frame 1 as " + Path("h1.png") +
+                           ": not a regular file (a FIFO)\n");
 }
 
 // A raw or GIF capture may stream into a FIFO that another program reads, which may start a
@@ -369,9 +370,10 @@ TEST_F(CaptureFaultTest, ASecondProgramOnTheSameCaptureIsRefused) {
       RunResult second = Run(capture);
       EXPECT_EQ(second.exitCode, 2);
       EXPECT_EQ(second.out, "");
-      EXPECT_EQ(second.err, "facetor: FACETOR_CAPTURE=" + capture + ": " +
-                                (png ? "cannot write frame 1 as " + file : "cannot write this file") +
-                                ": another program is writing it\n");
+      EXPECT_EQ(second.err,
+                "facetor: FACETOR_CAPTURE=" + capture + ": " +
+                    (png ? "cannot write frame 1 as " + file : "cannot write this file") +
+                    ": another program is writing it\n");
       kill(writing->Pid(), SIGTERM);
       kill(writing->Pid(), SIGCONT);
       EXPECT_EQ(writing->Wait(std::chrono::seconds(20)), 128 + SIGTERM);
