@@ -44,22 +44,35 @@ bool WaitUntilQuiet(const PtyProgram& program) {
 // 65535x65535 cells, as any pty owner or SSH client may set: the picture is no larger than a
 // frame fills, centred, and the memory stays what a small terminal takes.
 TEST(TerminalFaultTest, AHugeTerminalGetsAPictureNoLargerThanTheFrameFills) {
-  for (const char* drawing : {"blocks", "chafa"}) {
-    SCOPED_TRACE(drawing);
-    PtyProgram program({.argv = {ProgramPath("facetor"), Torus},
-                        .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=30",
-                                        "TERM=xterm-256color",
-                                        std::string("FACETOR_TERMINAL=") + drawing},
-                        .columns = 65535,
-                        .rows = 65535,
-                        // The sanitizers reserve terabytes of address space for their shadow.
-                        .addressSpace = Sanitized ? RLIM_INFINITY : rlim_t{1} << 30});
+  struct Case {
+    const char* drawing;
+    std::string placed;  // the text that puts the first picture at its place
+  };
+  const Case cases[] = {
+      // 320 columns of cells twice as tall as wide make a picture 120 rows tall, whose top left
+      // cell is the middle of the terminal less half of it.
+      {"blocks", "\x1b[32708;32608H"},
+      {"chafa", "\x1b[32708;32608H"},
+      // Cells of 8x16 pixels, as the terminal tells none: frame pixels of 5x6 make 1600x1200,
+      // centred on whole cells above the last row.
+      {"sixel", "\x1b[32730;32668H\x1bP0;1;0q\"1;1;1600;"},
+      // Centred to the pixel: 4 pixels into its cell.
+      {"kitty", "\x1b[32731;32668H\x1b_Ga=T,f=100,q=2,C=1,i=4242,p=1,X=4,Y=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drawing);
+    PtyProgram program(
+        {.argv = {ProgramPath("facetor"), Torus},
+         .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=30", "TERM=xterm-256color",
+                         std::string("FACETOR_TERMINAL=") + c.drawing},
+         .columns = 65535,
+         .rows = 65535,
+         // The sanitizers reserve terabytes of address space for their shadow.
+         .addressSpace = Sanitized ? RLIM_INFINITY : rlim_t{1} << 30});
     ASSERT_EQ(program.Wait(seconds(60)), 0);
     const std::string output = program.Output();
     EXPECT_TRUE(output.ends_with(Credits)) << output.substr(output.size() - 200);
-    // 320 columns of cells twice as tall as wide make a picture 120 rows tall, whose top left
-    // cell is the middle of the terminal less half of it.
-    EXPECT_NE(output.find("\x1b[32708;32608H"), std::string::npos);
+    EXPECT_NE(output.find(c.placed), std::string::npos);
     EXPECT_TRUE(ScreenGivenBack(output));
     EXPECT_TRUE(program.SettingsGivenBack());
     EXPECT_LT(program.PeakKilobytes(), 400'000);
@@ -116,9 +129,9 @@ TEST(TerminalFaultTest, SigtermWhileOutputIsPausedEndsInTimeAndGivesTheTerminalB
 TEST(TerminalFaultTest, ContinuesWhileTheProgramEndsNeverTakeTheTerminalAgain) {
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE(run);
-    PtyProgram program({.argv = {ProgramPath("facetor"), Torus},
-                        .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=5",
-                                        "TERM=xterm-256color"}});
+    PtyProgram program(
+        {.argv = {ProgramPath("facetor"), Torus},
+         .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=5", "TERM=xterm-256color"}});
     std::atomic<bool> ended = false;
     std::thread continues([&] {
       // Bounded, should the program never end.
