@@ -6,6 +6,7 @@
 #include "platform/headless/headless_screen.h"
 #include "platform/printable.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/unshown_screen.h"
 #include "platform/window/window_screen.h"
 
 namespace platform {
@@ -50,16 +51,23 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
       break;
   }
   // The best screen there is: a window where a display server takes one, else the terminal the
-  // program runs in, else none.
-  if (CheckDisplayServer().empty()) {
+  // program runs in, else none, which the run says, as it was not asked for.
+  std::string noWindow = CheckDisplayServer();
+  if (noWindow.empty()) {
     auto screen = OpenWindowScreen(title, options, watchInput);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
+    noWindow = std::get<std::string>(screen);
   }
-  if (CheckTerminal().empty()) {
+  std::string noTerminal = CheckTerminal();
+  if (noTerminal.empty()) {
     auto screen = OpenTerminalScreen(watchInput, options.aspect, options.terminal);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
+    noTerminal = std::get<std::string>(screen);
   }
-  return OpenHeadlessScreen(watchInput);
+  return OpenUnshownScreen(watchInput, std::string(title),
+                           "nothing is shown: " + noWindow + ", and " + noTerminal +
+                               "; for a picture, run it with a display or in a terminal that "
+                               "draws");
 }
 
 std::variant<std::unique_ptr<Recorder>, std::string> OpenRecorder(const std::string& path) {

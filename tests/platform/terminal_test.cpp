@@ -4,11 +4,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "facts/facts.h"
 #include "platform/terminal/terminal_picture.h"
 #include "tests/platform/processes.h"
 #include "tests/support/run.h"
@@ -39,6 +41,9 @@ class Tmux {
     return lines;
   }
 
+  // The pane's text, wrapped lines joined.
+  std::string Text() const { return Run({"capture-pane", "-p", "-J", "-t", "t"}).out; }
+
   std::string Show(const std::string& format) const {
     std::string out = Run({"display-message", "-p", "-t", "t", format}).out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -55,8 +60,8 @@ class Tmux {
   }
   // Resizes the window to width x height and at once back to what it was, in one command.
   void ResizeAndBack(int width, int height, int backWidth, int backHeight) const {
-    Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height),
-         ";", "resize-window", "-t", "t", "-x", std::to_string(backWidth), "-y",
+    Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height), ";",
+         "resize-window", "-t", "t", "-x", std::to_string(backWidth), "-y",
          std::to_string(backHeight)});
   }
 
@@ -379,17 +384,34 @@ TEST_F(TerminalTest, DumbTerminalIsNoScreen) {
     EXPECT_TRUE(Holds(tmux, {"screen_probe: FACETOR_DISPLAY=terminal: the terminal (TERM=dumb) "
                              "cannot draw pictures"}));
   }
+  // Not asked for a terminal, and with no display either: nothing can be shown, which the run
+  // says in one line; it keeps the pace of a screen, and one key (no Enter) ends it, unechoed and
+  // left for the shell.
   std::filesystem::remove(Path("finished"));
   std::filesystem::remove(Path("pid"));
-  Tmux tmux(directory_, 100, 40, Script("export TERM=dumb", ProgramPath("screen_probe")));
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(Path("pid")); }));
+  const auto start = std::chrono::steady_clock::now();
+  Tmux tmux(directory_, 100, 40,
+            Script("export TERM=dumb FACETOR_CAPTURE=run.raw", ProgramPath("screen_probe")));
+  const std::string line =
+      "screen_probe: nothing is shown: no display server (neither DISPLAY nor WAYLAND_DISPLAY is "
+      "set), and the terminal (TERM=dumb) cannot draw pictures; for a picture, run it with a "
+      "display or in a terminal that draws; any key ends it";
+  ASSERT_TRUE(WaitUntil([&] { return tmux.Text().find(line) != std::string::npos; }))
+      << tmux.Text();
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(Path("run.raw")) > 0; }));
+  // No more frames than 70 a second since before the program started: a run that ignored the pace
+  // would have made thousands by now.
+  const auto frames = std::filesystem::file_size(Path("run.raw")) / FrameRecordBytes;
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(frames, 70 * since.count() + 2);
   EXPECT_EQ(tmux.Show("#{alternate_on}"), "0");
-  // The headless screen leaves the terminal line by line: a key counts once its line is typed.
   tmux.Keys("q");
-  tmux.Keys("Enter");
   ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
   EXPECT_EQ(ExitCode(), 0);
-  EXPECT_TRUE(Holds(tmux, {"q", "probe done"}));  // echoed, as the terminal was left
+  EXPECT_EQ(ReadWholeFile(Path("key")), "q");
+  EXPECT_EQ(tmux.Text().find("q\n"), std::string::npos);  // not echoed
+  EXPECT_NE(tmux.Text().find(line + "\nprobe done\n"), std::string::npos) << tmux.Text();
+  ExpectGivenBack(tmux);
 }
 
 TEST_F(TerminalTest, RequestedTerminalWithoutATerminalIsAOneLineError) {
