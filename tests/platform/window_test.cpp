@@ -266,14 +266,25 @@ TEST_F(WindowTest, RequestedWindowWithoutAServerIsAOneLineError) {
   }
 }
 
-// Without a server that takes a window, and without a terminal, the best screen is none at all.
-TEST_F(WindowTest, BestScreenWithoutAServerOrTerminalIsHeadless) {
-  for (const char* server : {"DISPLAY=", "DISPLAY=:99999"}) {
+// Without a server that takes a window, and without a terminal, the best screen is none at all,
+// and the run says why in one line.
+TEST_F(WindowTest, BestScreenWithoutAServerOrTerminalShowsNothingAndSaysWhy) {
+  struct Case {
+    const char* server;
+    const char* why;
+  };
+  for (const auto& [server, why] :
+       {Case{"DISPLAY=", "no display server (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        Case{"DISPLAY=:99999", "no display server: x11 not available"}}) {
     const std::string output = directory_ + "/out.txt";
     Process program({ProgramPath("facetor_demo")},
                     {"FACETOR_FRAMES=3", server, WithoutLeakChecks()}, directory_, output);
     EXPECT_EQ(program.Wait(seconds(20)), 0) << server;
-    EXPECT_EQ(ReadWholeFile(output), "code: QUIRN\npixelkin rulezzz!!\n") << server;
+    EXPECT_EQ(ReadWholeFile(output), std::string("facetor_demo: nothing is shown: ") + why +
+                                         ", and standard output is not a terminal; for a "
+                                         "picture, run it with a display or in a terminal that "
+                                         "draws\ncode: QUIRN\npixelkin rulezzz!!\n")
+        << server;
   }
 }
 
