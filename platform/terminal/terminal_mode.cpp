@@ -210,6 +210,19 @@ void GiveBackForGood() {
   if (state == Taken || state == Leaving) HandBack();
 }
 
+// Has handler take signal. A stop and a continue never run inside each other's handler: a
+// continue that came during the stop's hand-back would take the terminal, and the rest of the
+// hand-back give it back again.
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  sigaction(signal, &action, nullptr);
+}
+
 // Ctrl-Z: gives the terminal back to the shell, then stops.
 void OnStop(int) {
   const int error = errno;
@@ -226,12 +239,7 @@ void OnContinue(int) {
   const int error = errno;
   const int state = saved.state.load();
   if (state == Taken || state == Stopped) {
-    if (saved.previousStop.sa_handler != SIG_IGN) {
-      struct sigaction stop {};
-      stop.sa_handler = OnStop;
-      sigemptyset(&stop.sa_mask);
-      sigaction(SIGTSTP, &stop, nullptr);
-    }
+    if (saved.previousStop.sa_handler != SIG_IGN) Handle(SIGTSTP, OnStop);
     Take();
     saved.redraw = true;
   }
@@ -247,12 +255,7 @@ void OnResize(int) {
 // Handles signal from now on, unless it is ignored (as nohup ignores SIGHUP): then it stays so.
 void Install(int signal, void (*handler)(int), struct sigaction* previous) {
   sigaction(signal, nullptr, previous);
-  if (previous->sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
+  if (previous->sa_handler != SIG_IGN) Handle(signal, handler);
 }
 
 }  // namespace
