@@ -70,7 +70,8 @@ function markdown(lines, count, columns, tableOnly,    i, j, text, first, cells)
       ++i
       continue
     }
-    if (!first && lines[i] !~ /^- /) print ".Pp"
+    # A list and a display make their own space before them.
+    if (!first && lines[i] !~ /^(- |```)/) print ".Pp"
     first = 0
     if (lines[i] ~ /^```/) {
       print ".Bd -literal -offset indent"
@@ -220,9 +221,11 @@ function textLine(text) {
   return text
 }
 
-# A line of a literal display: backslashes escaped, never taken for a request.
+# A line of a literal display: backslashes escaped, never taken for a request. The README's
+# examples name the package's folder of the objects: the page names the one it is installed with.
 function literal(text) {
   gsub(/\\/, "\\e", text)
+  gsub(/\/usr\/share\/facetor/, "@FACETOR_DATA_DIR@", text)
   return textLine(text)
 }
 
