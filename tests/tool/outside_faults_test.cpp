@@ -79,6 +79,46 @@ bool Reading(pid_t pid) {
   return true;
 }
 
+// Runs facetor_tool with its standard output on the file (opened for writing, not truncated);
+// gives the exit code (128 + a signal) and what it wrote to standard error.
+RunResult ToolWithOutputOn(const std::string& file, const std::vector<std::string>& arguments) {
+  const std::string tool = ProgramPath("facetor_tool");
+  int err[2];
+  RunResult result;
+  if (pipe(err) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int output = open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(output, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    close(err[1]);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+    result.err.append(buffer, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 TEST(ToolOutsideFaultsTest, StreamsDevicesAndHugeFilesAreRefusedWithOneLine) {
@@ -146,6 +186,111 @@ TEST(ToolOutsideFaultsTest, ConvertReplacesOutWholeFromItsOwnFolderKeepingItsPer
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().string());
   EXPECT_EQ(names, std::vector<std::string>{out});
+}
+
+// OUT a symbolic link, or a chain of them: the file at the end is replaced from its own folder,
+// keeping its permissions, and every link stays as it was; a link to nothing makes the file it
+// names. Links that loop, or end at something other than a regular file, are refused.
+TEST(ToolOutsideFaultsTest, ConvertFollowsALinkToTheFileItReplacesAndLeavesTheLink) {
+  const std::string in = WriteTempFile(TetrahedronObj(), "tetra.obj");
+  const std::string folder = TempDirectory();
+  fs::create_directories(folder + "/real/dir");
+  fs::create_directories(folder + "/links");
+  const std::string target = WriteFileIn(folder + "/real", "target.xyz", "old content");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(mkfifo((folder + "/real/fifo").c_str(), 0600), 0);
+  struct Link {
+    std::string name, to;
+  } links[] = {{"links/relative.xyz", "../real/target.xyz"},
+               {"absolute.xyz", folder + "/links/relative.xyz"},
+               {"dangling.xyz", "real/new.xyz"},
+               {"loop1", "loop2"},
+               {"loop2", "loop1"},
+               {"fifo.xyz", "real/fifo"},
+               {"dir.xyz", "real/dir"}};
+  for (const Link& link : links)
+    ASSERT_EQ(symlink(link.to.c_str(), (folder + "/" + link.name).c_str()), 0);
+
+  for (const char* out : {"links/relative.xyz", "absolute.xyz"}) {
+    ASSERT_EQ(WriteFileIn(folder + "/real", "target.xyz", "old content"), target);
+    const RunResult result = Tool({"convert", "--no-run", in, folder + "/" + out});
+    EXPECT_EQ(result.exitCode, 0) << out << "\n" << result.err;
+    EXPECT_TRUE(ReadObjectFile(target).wellFormed) << out;
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << out;
+  }
+  const RunResult dangling = Tool({"convert", "--no-run", in, folder + "/dangling.xyz"});
+  EXPECT_EQ(dangling.exitCode, 0) << dangling.err;
+  EXPECT_TRUE(ReadObjectFile(folder + "/real/new.xyz").wellFormed);
+
+  struct Refused {
+    const char* out;
+    std::string said;
+  } refused[] = {{"loop1", "Too many levels of symbolic links"},
+                 {"fifo.xyz", "it is a FIFO, and only a regular file is replaced"},
+                 {"dir.xyz", "it is a directory, and only a regular file is replaced"}};
+  for (const Refused& c : refused) {
+    const std::string out = folder + "/" + c.out;
+    const RunResult result = Tool({"convert", "--no-run", in, out});
+    EXPECT_EQ(result.exitCode, 1) << c.out;
+    EXPECT_EQ(result.err, "facetor_tool convert: cannot write " + out + ": " + c.said + "\n");
+  }
+  // Every link as it was, and nothing beside the files but the files.
+  for (const Link& link : links) {
+    EXPECT_TRUE(fs::is_symlink(folder + "/" + link.name)) << link.name;
+    EXPECT_EQ(fs::read_symlink(folder + "/" + link.name).string(), link.to);
+  }
+  EXPECT_EQ(Names(folder + "/real"),
+            (std::vector<std::string>{"dir", "fifo", "new.xyz", "target.xyz"}));
+  EXPECT_EQ(Names(folder + "/links"), std::vector<std::string>{"relative.xyz"});
+  EXPECT_TRUE(fs::is_empty(folder + "/real/dir"));
+}
+
+// OUT - puts the object on standard output and the summary on standard error, as /dev/stdout
+// does onto a file; onto a pipe, /dev/stdout is no file to replace and - is offered. A standard
+// output that cannot take the object fails, and one that is the input is refused.
+TEST(ToolOutsideFaultsTest, ConvertWritesTheObjectToStandardOutputForADash) {
+  const std::string in = WriteTempFile(TetrahedronObj(), "tetra.obj");
+  const std::string folder = TempDirectory();
+  const std::string file = folder + "/out.xyz";
+  ASSERT_EQ(Tool({"convert", in, file}).exitCode, 0);
+  const std::string written = ReadFileBytes(file);
+
+  const RunResult dash = Tool({"convert", in, "-"});
+  EXPECT_EQ(dash.exitCode, 0) << dash.err;
+  EXPECT_EQ(dash.out, written);
+  EXPECT_EQ(dash.err, in + ": 4 faces, 4 points in; 12 faces, 8 points out\nstandard output: "
+                           "closed, every face clockwise seen from outside; runs in every "
+                           "program\n");
+
+  const std::string onFile = folder + "/on-file.xyz";
+  const RunResult devStdout = ToolWithOutputOn(onFile, {"convert", in, "/dev/stdout"});
+  EXPECT_EQ(devStdout.exitCode, 0) << devStdout.err;
+  EXPECT_EQ(ReadFileBytes(onFile), written);
+  EXPECT_NE(devStdout.err.find("\n/dev/stdout: closed, "), std::string::npos) << devStdout.err;
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+
+  const RunResult onPipe = Tool({"convert", in, "/dev/stdout"});
+  EXPECT_EQ(onPipe.exitCode, 1);
+  EXPECT_EQ(onPipe.out, "");
+  EXPECT_EQ(onPipe.err,
+            "facetor_tool convert: cannot write /dev/stdout: it is a FIFO, and only a regular file "
+            "is replaced; OUT - writes the object to standard output\n");
+
+  const RunResult full = ToolWithOutputOn("/dev/full", {"convert", in, "-"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err,
+            "facetor_tool convert: cannot write standard output: No space left on device\n");
+
+  const std::string self = WriteFileIn(folder, "self.obj", TetrahedronObj());
+  for (const char* out : {"-", "/dev/stdout"}) {
+    const RunResult result = ToolWithOutputOn(self, {"convert", self, out});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "facetor_tool convert: cannot write " + std::string(out) +
+                              ": standard output is the input file itself\n");
+  }
+  EXPECT_EQ(ReadFileBytes(self), TetrahedronObj());
 }
 
 // A file-size limit as `ulimit -f` sets it, SIGXFSZ at its default: an OUT beyond it is a

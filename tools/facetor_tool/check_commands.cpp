@@ -65,7 +65,9 @@ constexpr char ConvertHelp[] =
     "outside (by the enclosed volume for a closed mesh; for an open one outward is a guess),\n"
     "centres it and scales it as large as the engine's 16-bit limits allow, splitting edges\n"
     "that would hold it small. The result is run in every program for 360 frames before\n"
-    "OUT.xyz is written. IN and OUT must be different files, OUT a regular file or new.\n"
+    "OUT.xyz is written. IN and OUT must be different files, OUT a regular file or new; a\n"
+    "symbolic link is followed and the file it leads to replaced. OUT - writes the object to\n"
+    "standard output and the summary to stderr.\n"
     "\n"
     "Options:\n" FACETOR_CONVERSION_OPTIONS
     "  --title TEXT   the title line (default: the name of IN, or an object file's own);\n"

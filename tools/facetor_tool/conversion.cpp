@@ -146,13 +146,24 @@ void ReadConversionOptions(const CommandLine& line, ConvertOptions& options) {
 
 int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   const Messages say(options.command);
+  std::error_code error;
   const std::string inName = Printable(options.in), outName = Printable(options.out);
   if (auto problem = InputProblem(options.in, UINTMAX_MAX))
     return say.Fail("cannot convert " + inName + ": " + *problem);
-  if (auto problem = OutputProblem(options.in, options.out))
-    return say.Fail("cannot write " + outName + ": " + *problem);
+  // OUT that is standard output itself (/dev/stdout onto a file) is written as - is: replacing
+  // the file would leave standard output, and the summary, on the file it replaced.
+  const bool outIsStandardOutput = IsStandardOutput(options.out);
+  const bool toStandardOutput =
+      options.out == "-" || (outIsStandardOutput && fs::is_regular_file(options.out, error));
+  const OutputPlace place = toStandardOutput ? OutputPlace{"-", StandardOutputProblem(options.in)}
+                                             : PlaceOfOutput(options.in, options.out);
+  if (place.problem) {
+    return say.Fail("cannot write " + outName + ": " + *place.problem +
+                    (outIsStandardOutput && !toStandardOutput
+                         ? "; OUT - writes the object to standard output"
+                         : ""));
+  }
 
-  std::error_code error;
   const bool large = fs::file_size(options.in, error) >= LargeInput && !error;
   Progress progress(options.progress || (large && isatty(STDERR_FILENO)),
                     isatty(STDERR_FILENO) != 0);
@@ -257,14 +268,16 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   if (options.run && !verified)
     return say.Fail("the result still stops a program after " + std::to_string(FitAttempts) +
                     " smaller fits: " + failure);
-  if (!WriteFileAtomically(options.out, text, reason))
-    return say.Fail("cannot write " + outName + ": " + reason);
+  if (toStandardOutput ? !WriteStandardOutput(text, reason)
+                       : !WriteFileAtomically(place.path, text, reason))
+    return say.Fail("cannot write " + (toStandardOutput ? "standard output" : outName) + ": " +
+                    reason);
 
   for (const std::string& refused : imported->refused) say.Note(inName + " " + refused);
   Notes(say, *imported, reduction, fit, !keptFailure.empty() ? keptFailure : "", flatOnly);
   const Outcome outcome{*imported,   pointsIn, facesBefore, facesReduced, reduction, percent,
                         orientation, fit,      keep,        options.run,  flatOnly};
-  std::fputs(Summary(options, outcome).c_str(), summaryTo);
+  std::fputs(Summary(options, outcome).c_str(), toStandardOutput ? stderr : summaryTo);
   return ExitOk;
 }
 

@@ -37,8 +37,9 @@ std::vector<OptionSpec> ConversionOptionSpecs();
 // Reads the shared options from a parsed command line into the options.
 void ReadConversionOptions(const CommandLine& line, ConvertOptions& options);
 
-// Converts IN into OUT; prints the notes on stderr and the summary on the stream; gives the exit
-// code: 0 written, 1 not (with the reason on stderr).
+// Converts IN into OUT; prints the notes on stderr and the summary on the stream (on stderr too
+// when the object goes to standard output); gives the exit code: 0 written, 1 not (with the
+// reason on stderr).
 int RunConversion(ConvertOptions options, std::FILE* summary);
 
 }  // namespace tool

@@ -199,7 +199,9 @@ std::string Summary(const ConvertOptions& options, const Outcome& done) {
   const bool upChosen = imported.upWhy != "the import library's frame" &&
                         imported.upWhy != "the object file's own frame";
   // view writes a temporary file, whose name says nothing.
-  const std::string result = options.command == "view" ? "as shown" : Printable(options.out);
+  const std::string result = options.command == "view" ? "as shown"
+                             : options.out == "-"      ? "standard output"
+                                                       : Printable(options.out);
   std::string second = result + ": " + JudgeShape(fit.mesh).Words();
   if (upChosen) second += "; up " + UpAxisName(imported.up) + " (" + imported.upWhy + ")";
   second += done.run ? (done.flatOnly ? "; runs in facetor_flat" : "; runs in every program")

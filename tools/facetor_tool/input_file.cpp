@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace tool {
@@ -109,11 +110,47 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::optional<std::string> OutputProblem(const std::string& in, const std::string& out) {
-  if (SameFile(in, out)) return "it is the input file itself; write the result to another name";
+OutputPlace PlaceOfOutput(const std::string& in, const std::string& out) {
+  if (SameFile(in, out))
+    return {out, "it is the input file itself; write the result to another name"};
   struct stat status {};
-  if (stat(out.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    return "it is " + KindOf(status.st_mode) + ", and only a regular file is replaced";
+  const bool exists = stat(out.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode))
+    return {out, "it is " + KindOf(status.st_mode) + ", and only a regular file is replaced"};
+  // Each link's target, read relative to the folder of the link, up to the system's own bound.
+  std::string at = out;
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (hops == 40) return {out, std::strerror(ELOOP)};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+      return {out, n < 0 ? std::strerror(errno) : "it is a link that names no file"};
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = at.find_last_of('/');
+    at = target.front() == '/' || slash == std::string::npos ? target
+                                                             : at.substr(0, slash + 1) + target;
+  }
+  // A link the system resolves otherwise, as /proc's do, is not followed by name.
+  if (exists && !SameFile(at, out))
+    return {out, "it is a link to a file that has no name to replace"};
+  return {at, std::nullopt};
+}
+
+bool IsStandardOutput(const std::string& path) {
+  struct stat named {
+  }, output{};
+  return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
+std::optional<std::string> StandardOutputProblem(const std::string& in) {
+  struct stat input {
+  }, output{};
+  if (stat(in.c_str(), &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+      input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+    return "standard output is the input file itself";
   return std::nullopt;
 }
 

@@ -30,7 +30,20 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::uintmax_t
 // True when both paths name one file, through any link.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Why OUT must not be written: it is the input, or it exists and is not a regular file.
-std::optional<std::string> OutputProblem(const std::string& in, const std::string& out);
+// Where OUT is written, or why it must not be.
+struct OutputPlace {
+  std::string path;                    // OUT, or the file at the end of its symbolic links
+  std::optional<std::string> problem;  // the input itself, not a regular file, links that loop
+};
+
+// The place of OUT: a symbolic link is followed to the file it ends at, which is replaced while
+// the link stays; a file that exists must be a regular file other than the input.
+OutputPlace PlaceOfOutput(const std::string& in, const std::string& out);
+
+// True when the path names the file open as standard output, as /dev/stdout does.
+bool IsStandardOutput(const std::string& path);
+
+// Why the object must not go to standard output: it is the input file itself.
+std::optional<std::string> StandardOutputProblem(const std::string& in);
 
 }  // namespace tool

@@ -15,6 +15,10 @@ namespace tool {
 
 namespace {
 
+// The signals that end the tool and remove its temporaries first: Ctrl-C, kill, a closed
+// session, and a reader of its output that went away.
+constexpr int Removing[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 // A handful: the view's file, a candidate, the programs' run folder, OUT's temporary file.
 constexpr int Slots = 8;
 char paths[Slots][PATH_MAX];
@@ -70,14 +74,14 @@ void RemoveAndEnd(int signal) {
 }  // namespace
 
 void RemoveTemporariesOnSignal() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : Removing) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;
     struct sigaction remove {};
     remove.sa_handler = RemoveAndEnd;
     sigemptyset(&remove.sa_mask);
-    for (int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&remove.sa_mask, other);
+    for (int other : Removing) sigaddset(&remove.sa_mask, other);
     sigaction(signal, &remove, nullptr);
   }
 }
@@ -96,7 +100,7 @@ int RemoveOnSignal(const std::string& path) {
 SignalsHeld::SignalsHeld() {
   sigset_t held;
   sigemptyset(&held);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+  for (int signal : Removing) sigaddset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 
@@ -105,7 +109,7 @@ SignalsHeld::~SignalsHeld() {
 }
 
 void SignalsHeld::ReleaseInChild() const {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : Removing) {
     struct sigaction now {};
     sigaction(signal, nullptr, &now);
     if (now.sa_handler != RemoveAndEnd) continue;

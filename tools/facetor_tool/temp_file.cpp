@@ -99,4 +99,20 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
   return temp.Write(bytes, error) && temp.Finish(mode, error) && temp.RenameTo(path, error);
 }
 
+bool WriteStandardOutput(const std::string& bytes, std::string& error) {
+  // Straight to the descriptor: bytes that could not be written stay in no buffer to fail again.
+  std::fflush(stdout);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing could be written";
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace tool

@@ -35,4 +35,8 @@ class TempFile {
 // An existing file keeps its permissions. False with the reason when it cannot.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
+// Writes the bytes to standard output, whatever it is (a pipe, a terminal, a file); false with
+// the reason when it cannot.
+bool WriteStandardOutput(const std::string& bytes, std::string& error);
+
 }  // namespace tool
