@@ -44,9 +44,12 @@ function plain(s) {
   return s
 }
 
-# "  NAME  meaning", then "values: ..." below the meaning.
+# "  NAME  meaning", then "values: ..." below the meaning; a name too long for the column has
+# the meaning on the line below it.
 function entry(name, meaning, values,    head) {
   head = "  " name
+  if (length(head) + 2 > length(Indent))
+    return head "\n" wrap(Indent, meaning) wrap(Indent, "values: " values)
   while (length(head) < length(Indent)) head = head " "
   return wrap(head, meaning) wrap(Indent, "values: " values)
 }

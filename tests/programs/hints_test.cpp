@@ -208,8 +208,13 @@ TEST(HintsTest, TheHelpListsEverySettingAndTheManual) {
                                        .directory = TempDirectory()});
   for (const char* setting :
        {"FACETOR_DISPLAY", "FACETOR_FRAMES", "FACETOR_CAPTURE", "FACETOR_ASPECT", "FACETOR_SCALE",
-        "FACETOR_WINDOW", "FACETOR_TERMINAL"})
-    EXPECT_NE(result.err.find("\n  " + std::string(setting) + " "), std::string::npos) << setting;
+        "FACETOR_WINDOW", "FACETOR_TERMINAL", "FACETOR_ENGINE_LEVEL"}) {
+    // The name heads its entry, its meaning beside it or, for a long name, below it.
+    const std::string head = "\n  " + std::string(setting);
+    EXPECT_TRUE(result.err.find(head + " ") != std::string::npos ||
+                result.err.find(head + "\n") != std::string::npos)
+        << setting;
+  }
   EXPECT_NE(result.err.find("man facetor"), std::string::npos);
   // A help of a terminal's width, without Markdown.
   std::size_t widest = 0;
