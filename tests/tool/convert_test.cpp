@@ -299,10 +299,10 @@ TEST(ToolConvertTest, EverySuggestionOfARefusalPassesWhenTaken) {
        WriteTempFile(SphereObj(40, 60), "sphere.obj"),
        {"--faces", "100"},
        {"--faces 800", "--force"}},
-      // Two-sided it keeps 125 faces, too few; one-sided 250 are enough.
-      {"an open bowl cut to 250 faces",
+      // Two-sided it keeps 150 faces, too few; one-sided 300 are enough.
+      {"an open bowl cut to 300 faces",
        WriteTempFile(SphereObj(40, 60, false), "bowl.obj"),
-       {"--faces", "250"},
+       {"--faces", "300"},
        {"--sides one", "--faces 800", "--force"}},
   };
   if (const std::string models = TestModels(); !models.empty()) {
@@ -344,11 +344,16 @@ TEST(ToolConvertTest, FlatAllowsTheLargerRecordOfFacetorFlat) {
     faces.push_back({base + 1, base + 2, base + 3});
   }
   const std::string in = WriteTempFile(Obj(points, faces), "confetti.obj");
+  // Without --flat most of the triangles would go, which moves the surface far: convert offers
+  // the larger record, and forced it writes at most 700 points.
   const Converted plain = Convert(in);
-  ExpectGoodObject(plain);
-  EXPECT_LE(ReadObjectFile(plain.path).points.size(), 700u);
+  EXPECT_EQ(plain.run.exitCode, 1);
+  EXPECT_NE(plain.run.err.find("`--flat --sides one`"), std::string::npos) << plain.run.err;
+  const Converted forced = Convert(in, {"--force"});
+  ExpectGoodObject(forced);
+  EXPECT_LE(ReadObjectFile(forced.path).points.size(), 700u);
 
-  const Converted flat = Convert(in, {"--flat"});
+  const Converted flat = Convert(in, {"--flat", "--sides", "one"});
   ExpectGoodObject(flat, true);
   EXPECT_GT(ReadObjectFile(flat.path).points.size(), 700u);
   EXPECT_NE(flat.run.out.find("runs in facetor_flat"), std::string::npos) << flat.run.out;

@@ -19,6 +19,7 @@
 #include "tools/facetor_tool/object_write.h"
 #include "tools/facetor_tool/progress.h"
 #include "tools/facetor_tool/reduce.h"
+#include "tools/facetor_tool/surface_distance.h"
 #include "tools/facetor_tool/temp_file.h"
 
 namespace tool {
@@ -93,6 +94,13 @@ ReductionTrial TryReduction(const Mesh& oriented, double modelRadius, const Conv
   ReductionTrial trial;
   trial.mesh = oriented;
   trial.reduction = ReduceForSides(trial.mesh, options, progress);
+  // The simplifier's own measure misses the parts it flattened or left out: every source point
+  // is also measured to the nearest face of the result.
+  if (trial.reduction.reduced && !trial.reduction.cut && !trial.mesh.faces.empty()) {
+    progress.Step("measuring how far " + std::to_string(oriented.points.size()) + " points moved");
+    trial.reduction.deviation =
+        std::max(trial.reduction.deviation, FarthestFrom(oriented.points, trial.mesh));
+  }
   trial.percent = trial.reduction.cut ? INFINITY
                   : modelRadius > 0   ? 100 * trial.reduction.deviation / modelRadius
                                       : 0;

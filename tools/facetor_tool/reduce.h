@@ -12,7 +12,9 @@ struct Reduction {
   bool reduced = false;  // the mesh was larger than allowed
   bool sloppy = false;   // the shape-keeping pass stopped short and a coarser one finished
   bool cut = false;      // even the coarse pass left too many, and faces were left out
-  double deviation = 0;  // the largest deviation the simplifier reports, in the mesh's units
+  // How far the surface moved, in the mesh's units: the largest deviation the simplifier
+  // reports, or (convert measures it after) the farthest a source point lies from the result.
+  double deviation = 0;
 };
 
 // Simplifies the mesh until it has at most maxFaces faces using at most maxPoints points.
