@@ -8,6 +8,9 @@ namespace platform {
 
 namespace {
 
+// How many pixels of no change a rectangle may take in to spare the X server a request.
+constexpr long MergeSlack = 1024;
+
 // Mixes two pixels channel by channel, share/256 of the second: each 8-bit channel is worked on
 // in a 16-bit lane of its own, two at a time. A share of 0, or two equal pixels, give the first
 // exactly; without a branch the loops over rows vectorize.
@@ -29,6 +32,13 @@ void MixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32
   const std::uint16_t first = static_cast<std::uint16_t>(256 - share);
   for (std::size_t i = 0; i < width * sizeof *out; ++i)
     mixed[i] = static_cast<std::uint8_t>((a[i] * first + b[i] * second) >> 8);
+}
+
+// Eight bytes of a frame row as one word, for comparing rows eight pixels at a time.
+std::uint64_t Word(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
 }  // namespace
@@ -69,27 +79,132 @@ std::vector<FrameScaler::Tap> FrameScaler::Taps(int size, int out, int factor, S
   return taps;
 }
 
-void FrameScaler::Paint(const FrameBytes& frame, const PixelColours& colours, std::uint32_t black,
-                        const PictureRect& place, Scaling scaling, const PixelBlock& block) {
-  if (place.width != tapsWidth_ || place.height != tapsHeight_ || scaling != tapsScaling_) {
-    const int factor = WholeFactor(place.width, place.height);
-    across_ = Taps(FrameWidth, place.width, factor, scaling);
-    down_ = Taps(FrameHeight, place.height, factor, scaling);
-    tapsWidth_ = place.width;
-    tapsHeight_ = place.height;
-    tapsScaling_ = scaling;
-    rows_.assign(static_cast<std::size_t>(place.width) * FrameHeight, 0);
+std::vector<FrameScaler::Span> FrameScaler::Readers(const std::vector<Tap>& taps, int size) {
+  std::vector<Span> readers(static_cast<std::size_t>(size), Span{0, -1});
+  auto read = [&](int pixel, int by) {
+    Span& span = readers[static_cast<std::size_t>(pixel)];
+    if (span.last < span.first) span.first = by;
+    span.last = by;
+  };
+  // Taps run from left to right (or top to bottom): each frame pixel's readers are one run.
+  for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+    const Tap& tap = taps[static_cast<std::size_t>(i)];
+    read(tap.first, i);
+    if (tap.share != 0 && tap.second != tap.first) read(tap.second, i);
   }
-  const std::size_t width = static_cast<std::size_t>(place.width);
-  for (int y = 0; y < FrameHeight; ++y) {
-    const std::uint8_t* source = &frame[static_cast<std::size_t>(y) * FrameWidth];
-    std::uint32_t* row = &rows_[static_cast<std::size_t>(y) * width];
-    for (std::size_t x = 0; x < width; ++x) {
-      const Tap& tap = across_[x];
-      const std::uint32_t first = colours[source[tap.first]];
-      row[x] = tap.share == 0 ? first : Mix(first, colours[source[tap.second]], tap.share);
+  return readers;
+}
+
+void FrameScaler::Prepare(const PictureRect& place, Scaling scaling) {
+  if (place.width == tapsWidth_ && place.height == tapsHeight_ && scaling == tapsScaling_) return;
+  const int factor = WholeFactor(place.width, place.height);
+  across_ = Taps(FrameWidth, place.width, factor, scaling);
+  down_ = Taps(FrameHeight, place.height, factor, scaling);
+  acrossReaders_ = Readers(across_, FrameWidth);
+  acrossPure_ =
+      std::all_of(across_.begin(), across_.end(), [](const Tap& tap) { return tap.share == 0; });
+  tapsWidth_ = place.width;
+  tapsHeight_ = place.height;
+  tapsScaling_ = scaling;
+  for (ScaledRow& kept : scaled_) kept.pixels.assign(static_cast<std::size_t>(place.width), 0);
+}
+
+void FrameScaler::ScaleRow(const std::uint8_t* source, Span columns, std::uint32_t* scaled) {
+  // Each frame pixel looked up in the palette once, however many screen pixels show it.
+  const int from = across_[static_cast<std::size_t>(columns.first)].first;
+  const int to = std::max(across_[static_cast<std::size_t>(columns.last)].first,
+                          across_[static_cast<std::size_t>(columns.last)].second);
+  for (int x = from; x <= to; ++x) coloured_[static_cast<std::size_t>(x)] = colours_[source[x]];
+  if (acrossPure_) {
+    for (int x = columns.first; x <= columns.last; ++x)
+      scaled[x] = coloured_[static_cast<std::size_t>(across_[static_cast<std::size_t>(x)].first)];
+    return;
+  }
+  for (int x = columns.first; x <= columns.last; ++x) {
+    const Tap& tap = across_[static_cast<std::size_t>(x)];
+    const std::uint32_t first = coloured_[static_cast<std::size_t>(tap.first)];
+    scaled[x] = tap.share == 0
+                    ? first
+                    : Mix(first, coloured_[static_cast<std::size_t>(tap.second)], tap.share);
+  }
+}
+
+const std::uint32_t* FrameScaler::Scaled(const FrameBytes& frame, int row, Span columns, int keep) {
+  const std::uint8_t* source = &frame[static_cast<std::size_t>(row) * FrameWidth];
+  for (ScaledRow& kept : scaled_) {
+    if (kept.row != row) continue;
+    if (columns.first < kept.columns.first || columns.last > kept.columns.last) {
+      kept.columns = {std::min(columns.first, kept.columns.first),
+                      std::max(columns.last, kept.columns.last)};
+      ScaleRow(source, kept.columns, kept.pixels.data());
     }
+    return kept.pixels.data();
   }
+  // Rows are asked for from the top down: the one given up is above, unless it is still needed.
+  ScaledRow& freed = scaled_[0].row == keep                                      ? scaled_[1]
+                     : scaled_[1].row == keep || scaled_[0].row < scaled_[1].row ? scaled_[0]
+                                                                                 : scaled_[1];
+  freed.row = row;
+  freed.columns = columns;
+  ScaleRow(source, columns, freed.pixels.data());
+  return freed.pixels.data();
+}
+
+void FrameScaler::PaintRows(const FrameBytes& frame, const PictureRect& place,
+                            const PixelBlock& block, bool whole) {
+  for (ScaledRow& kept : scaled_) kept.row = -1;
+  bool joining =
+      false;  // whether the row above was painted, so that this one may join its rectangle
+  for (int down = 0; down < place.height; ++down) {
+    const Tap& tap = down_[static_cast<std::size_t>(down)];
+    Span columns = changedRows_[static_cast<std::size_t>(tap.first)];
+    const Span second =
+        tap.share != 0 ? changedRows_[static_cast<std::size_t>(tap.second)] : Span{0, -1};
+    if (columns.last < columns.first) {
+      columns = second;
+    } else if (second.last >= second.first) {
+      columns = {std::min(columns.first, second.first), std::max(columns.last, second.last)};
+    }
+    if (columns.last < columns.first) {
+      joining = false;
+      continue;
+    }
+    std::uint32_t* out = block.pixels + static_cast<std::ptrdiff_t>(place.y + down) * block.pitch +
+                         place.x + columns.first;
+    const std::uint32_t* upper = Scaled(frame, tap.first, columns, tap.second) + columns.first;
+    const std::size_t count = static_cast<std::size_t>(columns.last - columns.first + 1);
+    // Screen rows that show one frame row alone are copies of its scaled row.
+    if (tap.share == 0) {
+      std::memcpy(out, upper, count * sizeof *out);
+    } else {
+      MixRows(upper, Scaled(frame, tap.second, columns, tap.first) + columns.first, tap.share, out,
+              count);
+    }
+    if (whole) continue;
+    const int left = place.x + columns.first;
+    const int right = place.x + columns.last + 1;
+    if (joining) {
+      // Joined to the rectangle above while that sends fewer pixels more than it saves a
+      // rectangle of its own (each one a request to the X server).
+      PictureRect& rect = rects_.back();
+      const int joinedLeft = std::min(rect.x, left);
+      const int joinedRight = std::max(rect.x + rect.width, right);
+      const long joined = long{joinedRight - joinedLeft} * (rect.height + 1);
+      const long apart = long{rect.width} * rect.height + (right - left);
+      if (joined - apart <= MergeSlack) {
+        rect.x = joinedLeft;
+        rect.width = joinedRight - joinedLeft;
+        ++rect.height;
+        continue;
+      }
+    }
+    rects_.push_back({left, place.y + down, right - left, 1});
+    joining = true;
+  }
+}
+
+void FrameScaler::PaintWhole(const FrameBytes& frame, std::uint32_t black, const PictureRect& place,
+                             const PixelBlock& block) {
   for (int y = 0; y < block.height; ++y) {
     std::uint32_t* out = block.pixels + static_cast<std::ptrdiff_t>(y) * block.pitch;
     const int down = y - place.y;
@@ -99,16 +214,62 @@ void FrameScaler::Paint(const FrameBytes& frame, const PixelColours& colours, st
     }
     std::fill(out, out + place.x, black);
     std::fill(out + place.x + place.width, out + block.width, black);
-    out += place.x;
-    const Tap& tap = down_[static_cast<std::size_t>(down)];
-    const std::uint32_t* upper = &rows_[static_cast<std::size_t>(tap.first) * width];
-    const std::uint32_t* lower = &rows_[static_cast<std::size_t>(tap.second) * width];
-    if (tap.share == 0) {
-      std::memcpy(out, upper, width * sizeof *out);
-    } else {
-      MixRows(upper, lower, tap.share, out, width);
-    }
   }
+  changedRows_.assign(FrameHeight, Span{0, place.width - 1});
+  PaintRows(frame, place, block, true);
+  rects_.push_back({0, 0, block.width, block.height});
+}
+
+void FrameScaler::PaintChanges(const FrameBytes& frame, const PictureRect& place,
+                               const PixelBlock& block) {
+  changedRows_.assign(FrameHeight, Span{0, -1});
+  bool anyChange = false;
+  for (int y = 0; y < FrameHeight; ++y) {
+    const std::uint8_t* now = &frame[static_cast<std::size_t>(y) * FrameWidth];
+    const std::uint8_t* before = &frame_[static_cast<std::size_t>(y) * FrameWidth];
+    // The first and the last pixel that differ, found eight at a time, then one at a time.
+    int left = 0, right = FrameWidth;
+    while (left < FrameWidth && Word(now + left) == Word(before + left)) left += 8;
+    if (left == FrameWidth) continue;
+    while (Word(now + right - 8) == Word(before + right - 8)) right -= 8;
+    --right;
+    while (now[left] == before[left]) ++left;
+    while (now[right] == before[right]) --right;
+    // The screen columns that read the changed frame columns: a frame column too narrow to be
+    // read by any lies between two that are.
+    while (left < right && acrossReaders_[static_cast<std::size_t>(left)].last < 0) ++left;
+    while (right > left && acrossReaders_[static_cast<std::size_t>(right)].last < 0) --right;
+    const Span columns{acrossReaders_[static_cast<std::size_t>(left)].first,
+                       acrossReaders_[static_cast<std::size_t>(right)].last};
+    if (columns.last < columns.first) continue;
+    changedRows_[static_cast<std::size_t>(y)] = columns;
+    anyChange = true;
+  }
+  if (anyChange) PaintRows(frame, place, block, false);
+}
+
+const std::vector<PictureRect>& FrameScaler::Paint(const FrameBytes& frame,
+                                                   const PixelColours& colours, std::uint32_t black,
+                                                   const PictureRect& place, Scaling scaling,
+                                                   const PixelBlock& block) {
+  rects_.clear();
+  const bool sameBlock = block.pixels == block_.pixels && block.pitch == block_.pitch &&
+                         block.width == block_.width && block.height == block_.height;
+  const bool whole = !painted_ || !sameBlock || !(place == place_) || scaling != tapsScaling_ ||
+                     colours != colours_ || black != black_;
+  Prepare(place, scaling);
+  colours_ = colours;
+  if (whole) {
+    PaintWhole(frame, black, place, block);
+  } else {
+    PaintChanges(frame, place, block);
+  }
+  painted_ = true;
+  frame_ = frame;
+  black_ = black;
+  place_ = place;
+  block_ = block;
+  return rects_;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The window's own scaling: where the picture goes, and how frame rows become screen rows.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/window/scale.h"
@@ -104,6 +105,127 @@ TEST(ScaleTest, SharpRowsAreEvenAndCrispNearestRowsUneven) {
     const Rows whole = PaintRows(960, 600, scaling);
     EXPECT_EQ(whole.mixed, 0);
     EXPECT_EQ(whole.pure, std::vector<int>(FrameHeight, 3));
+  }
+}
+
+// A picture painted by the scaler into a block of its own, with the rectangles each Paint gave.
+class PaintedBlock {
+ public:
+  PaintedBlock(int width, int height, Aspect aspect, Scaling scaling)
+      : place_(platform::PlaceWindowPicture(width, height, aspect)),
+        scaling_(scaling),
+        pixels_(static_cast<std::size_t>(width) * height, 0xDEADBEEFu),
+        block_{pixels_.data(), width, width, height} {
+    for (int i = 0; i < platform::PaletteEntries; ++i)
+      colours_[i] = static_cast<std::uint32_t>(i) * 0x010203u + 0x00402000u;
+  }
+
+  const std::vector<PictureRect>& Paint(const platform::FrameBytes& frame) {
+    return scaler_.Paint(frame, colours_, 0, place_, scaling_, block_);
+  }
+
+  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+  int Width() const { return block_.width; }
+
+ private:
+  PictureRect place_;
+  Scaling scaling_;
+  platform::PixelColours colours_{};
+  std::vector<std::uint32_t> pixels_;
+  platform::PixelBlock block_;
+  platform::FrameScaler scaler_;
+};
+
+struct BlockCase {
+  int width, height;
+  Aspect aspect;
+  Scaling scaling;
+};
+
+// Window sizes and settings: whole multiples, stretches between them, letterboxes both ways, and
+// pictures smaller than the frame, where frame pixels are skipped.
+const BlockCase blockCases[] = {
+    {960, 720, Aspect::Monitor, Scaling::Sharp},  {960, 720, Aspect::Monitor, Scaling::Nearest},
+    {960, 600, Aspect::Square, Scaling::Sharp},   {1280, 1024, Aspect::Monitor, Scaling::Sharp},
+    {1200, 500, Aspect::Monitor, Scaling::Sharp}, {500, 900, Aspect::Monitor, Scaling::Nearest},
+    {1000, 700, Aspect::Square, Scaling::Sharp},  {200, 150, Aspect::Monitor, Scaling::Sharp},
+    {130, 90, Aspect::Monitor, Scaling::Nearest},
+};
+
+// Whether every pixel of the block outside the rectangles is as it was.
+bool ChangedOnlyIn(const std::vector<std::uint32_t>& before,
+                   const std::vector<std::uint32_t>& after, int width,
+                   const std::vector<PictureRect>& rects) {
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+    bool inside = false;
+    for (const PictureRect& r : rects)
+      inside |= x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    if (!inside) return false;
+  }
+  return true;
+}
+
+// Painting only what changed ends in exactly the picture a whole painting gives, changes nothing
+// outside the rectangles it gives, and gives none for a frame like the one before.
+TEST(ScaleTest, PaintingTheChangesEqualsPaintingTheWhole) {
+  std::mt19937 random(7);
+  for (const BlockCase& c : blockCases) {
+    PaintedBlock changes(c.width, c.height, c.aspect, c.scaling);
+    platform::FrameBytes frame{};
+    EXPECT_EQ(changes.Paint(frame).size(), 1u);
+    for (int step = 0; step < 12; ++step) {
+      // A few spots and a whole band change, as a spinning object changes a frame.
+      for (int spot = 0; spot < 3; ++spot) {
+        const int y = static_cast<int>(random() % FrameHeight);
+        const int x = static_cast<int>(random() % FrameWidth);
+        const int length = 1 + static_cast<int>(random() % (FrameWidth - x));
+        for (int i = 0; i < length; ++i) frame[y * FrameWidth + x + i] = random() % 256;
+      }
+      const int band = static_cast<int>(random() % (FrameHeight - 20));
+      for (int y = band; y < band + 20; ++y) frame[y * FrameWidth + step * 7] ^= 0x55;
+      const std::vector<std::uint32_t> before = changes.Pixels();
+      const std::vector<PictureRect> rects = changes.Paint(frame);
+      EXPECT_TRUE(ChangedOnlyIn(before, changes.Pixels(), c.width, rects))
+          << c.width << "x" << c.height << " step " << step;
+      PaintedBlock whole(c.width, c.height, c.aspect, c.scaling);
+      whole.Paint(frame);
+      ASSERT_TRUE(whole.Pixels() == changes.Pixels())
+          << c.width << "x" << c.height << " step " << step;
+      EXPECT_TRUE(changes.Paint(frame).empty());
+    }
+  }
+}
+
+// A frame that changes one row presents that row's screen rows only: one rectangle, from the
+// first screen row that reads the frame row to the last, as wide as the change reaches.
+TEST(ScaleTest, OneChangedRowPresentsItsScreenRowsOnly) {
+  struct Case {
+    int width, height;
+    Scaling scaling;
+    int row, left, right;  // the frame pixels changed
+    PictureRect expected;
+  };
+  const Case cases[] = {
+      // Square pixels, three screen pixels to each frame pixel: the change's block alone.
+      {960, 600, Scaling::Sharp, 10, 5, 9, {15, 30, 15, 3}},
+      // 200 rows stretched to 720: nearest scaling shows row 100 on four screen rows, sharp
+      // scaling also on the mixed row on each side.
+      {960, 720, Scaling::Nearest, 100, 0, 319, {0, 360, 960, 4}},
+      {960, 720, Scaling::Sharp, 100, 0, 319, {0, 359, 960, 5}},
+      {960, 720, Scaling::Sharp, 0, 319, 319, {957, 0, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    PaintedBlock block(c.width, c.height,
+                       c.width * 10 == c.height * 16 ? Aspect::Square : Aspect::Monitor, c.scaling);
+    platform::FrameBytes frame{};
+    block.Paint(frame);
+    for (int x = c.left; x <= c.right; ++x) frame[c.row * FrameWidth + x] = 9;
+    const std::vector<PictureRect> rects = block.Paint(frame);
+    ASSERT_EQ(rects.size(), 1u) << "row " << c.row;
+    EXPECT_EQ(rects[0], c.expected) << "row " << c.row << ": " << rects[0].x << "," << rects[0].y
+                                    << " " << rects[0].width << "x" << rects[0].height;
   }
 }
 
