@@ -1,30 +1,32 @@
 #include <SDL.h>
-
-#include <string_view>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include "platform/window/presenter.h"
 
 namespace platform {
 
-bool SoftwareOpenGl() {
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (probe == nullptr) return true;
-  bool software = true;
-  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned GlRenderer = 0x1F01;
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString != nullptr ? getString(GlRenderer) : nullptr;
-    if (name != nullptr) {
-      const std::string_view renderer(reinterpret_cast<const char*>(name));
-      software = renderer.find("llvmpipe") != std::string_view::npos ||
-                 renderer.find("softpipe") != std::string_view::npos ||
-                 renderer.find("Software") != std::string_view::npos;
-    }
-    SDL_GL_DeleteContext(context);
-  }
-  SDL_DestroyWindow(probe);
-  return software;
+namespace {
+
+// Whether the X server has the extension.
+bool HasExtension(::Display* display, const char* name) {
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(display, name, &opcode, &event, &error) != False;
+}
+
+}  // namespace
+
+bool OpenGlOnlyOnProcessor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  ::Display* display = info.info.x11.display;
+  // Without GLX there is no OpenGL; without DRI3, DRI2 or NVIDIA's own extension the server
+  // lends its clients no GPU, and Mesa can only draw on the processor (Xvfb, most VNC servers).
+  if (!HasExtension(display, "GLX")) return true;
+  return !HasExtension(display, "DRI3") && !HasExtension(display, "DRI2") &&
+         !HasExtension(display, "NV-GLX");
 }
 
 }  // namespace platform

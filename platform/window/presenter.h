@@ -22,7 +22,11 @@ class Presenter {
   virtual ~Presenter() = default;
 
   // Shows the frame in the palette's colours, placed and scaled as chosen, letterboxed in black.
-  virtual void Show(const FrameBytes& frame, const PaletteBytes& palette) = 0;
+  // False when this way cannot draw a window of its present size, which another way then must.
+  [[nodiscard]] virtual bool Show(const FrameBytes& frame, const PaletteBytes& palette) = 0;
+
+  // The window lost its picture (uncovered, resized): the next Show draws all of it again.
+  virtual void Redraw() {}
 };
 
 // How the picture is shaped and scaled.
@@ -31,15 +35,22 @@ struct PictureStyle {
   Scaling scaling = Scaling::Sharp;
 };
 
-// Draws through SDL's renderer (the accelerated one where there is one); or gives the reason not.
+// Draws through SDL's renderer (the accelerated one where there is one); or gives the reason not,
+// also where gpuOnly and the renderer would draw on the processor (Mesa's llvmpipe or softpipe).
 std::variant<std::unique_ptr<Presenter>, std::string> OpenRendererPresenter(SDL_Window* window,
-                                                                            PictureStyle style);
+                                                                            PictureStyle style,
+                                                                            bool gpuOnly = false);
 
 // Draws into the window's surface, in X11 shared memory; or gives the reason not.
 std::variant<std::unique_ptr<Presenter>, std::string> OpenSurfacePresenter(SDL_Window* window,
                                                                            PictureStyle style);
 
-// Whether OpenGL here is drawn by the processor (Mesa's llvmpipe or softpipe), or missing.
-bool SoftwareOpenGl();
+// Draws into the window's surface from now on, in the place of a way that cannot draw a window
+// of its present size; nothing while the window is too large for a surface as well.
+std::unique_ptr<Presenter> SurfacePresenterInstead(SDL_Window* window, PictureStyle style);
+
+// Whether OpenGL on the window's display is certainly missing or drawn by the processor, as the
+// display server tells before any OpenGL library is loaded; false where it cannot tell so.
+bool OpenGlOnlyOnProcessor(SDL_Window* window);
 
 }  // namespace platform

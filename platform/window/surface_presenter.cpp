@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/window/presenter.h"
 #include "platform/window/scale.h"
 
@@ -23,9 +25,10 @@ class SurfacePresenter final : public Presenter {
     if (own_ != nullptr) SDL_FreeSurface(own_);
   }
 
-  void Show(const FrameBytes& frame, const PaletteBytes& palette) override {
+  bool Show(const FrameBytes& frame, const PaletteBytes& palette) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
+    // A window too large for a surface (SDL refuses the size) shows nothing, but stays open.
+    if (surface == nullptr) return true;
     SDL_Surface* target = surface;
     // A window of another pixel format (a 16-bit X server) gets our picture converted by SDL.
     if (!ScalerCanWrite(*surface->format)) {
@@ -33,40 +36,61 @@ class SurfacePresenter final : public Presenter {
         if (own_ != nullptr) SDL_FreeSurface(own_);
         own_ =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (own_ == nullptr) return;
+        if (own_ == nullptr) return true;
       }
       target = own_;
     }
+    // A surface made anew holds nothing of the picture before.
+    if (surface != surface_) scaler_.Forget();
+    surface_ = surface;
     PixelColours colours;
     for (int i = 0; i < PaletteEntries; ++i) {
       colours[i] = SDL_MapRGB(target->format, Widen(palette[i * 3]), Widen(palette[i * 3 + 1]),
                               Widen(palette[i * 3 + 2]));
     }
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return true;
     const PixelBlock block{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4,
                            target->w, target->h};
-    scaler_.Paint(frame, colours, SDL_MapRGB(target->format, 0, 0, 0),
-                  PlaceWindowPicture(target->w, target->h, style_.aspect), style_.scaling, block);
+    const std::vector<PictureRect>& painted = scaler_.Paint(
+        frame, colours, SDL_MapRGB(target->format, 0, 0, 0),
+        PlaceWindowPicture(target->w, target->h, style_.aspect), style_.scaling, block);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (target != surface) SDL_BlitSurface(own_, nullptr, surface, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    // The X server is sent only what changed: nothing at all for a frame like the one before.
+    if (painted.empty()) return true;
+    rects_.clear();
+    for (const PictureRect& rect : painted) {
+      rects_.push_back({rect.x, rect.y, rect.width, rect.height});
+      SDL_Rect into = rects_.back();
+      if (target != surface) SDL_BlitSurface(own_, &rects_.back(), surface, &into);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    return true;
   }
+
+  void Redraw() override { scaler_.Forget(); }
 
  private:
   SDL_Window* window_;
   PictureStyle style_;
   FrameScaler scaler_;
   SDL_Surface* own_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window's surface the scaler painted last
+  std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace
 
 std::variant<std::unique_ptr<Presenter>, std::string> OpenSurfacePresenter(SDL_Window* window,
                                                                            PictureStyle style) {
-  // Without this SDL would back the surface with a renderer of its own, OpenGL again.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  auto presenter = SurfacePresenterInstead(window, style);
   if (SDL_GetWindowSurface(window) == nullptr)
     return std::string("cannot draw into the window's surface: ") + SDL_GetError();
+  return presenter;
+}
+
+std::unique_ptr<Presenter> SurfacePresenterInstead(SDL_Window* window, PictureStyle style) {
+  // Without this SDL would back the surface with a renderer of its own, OpenGL again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return std::make_unique<SurfacePresenter>(window, style);
 }
 

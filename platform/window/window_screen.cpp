@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/pacer.h"
@@ -68,6 +69,28 @@ bool IsRealDriver(const char* name) {
   return driver == "x11" || driver == "wayland";
 }
 
+// An environment variable set for a while, then put back as it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    setenv(name, value, 1);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (before_) {
+      setenv(name_, before_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
 // What failed, and SDL's word on why.
 std::string SdlFailure(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
@@ -122,6 +145,11 @@ class WindowScreen final : public Screen {
     // SDL's X11 driver puts back the error handler it found at its start before its last
     // requests' errors arrive, as it closes: that must be ours, not Xlib's exit(1).
     WatchX11Display();
+    // The window reads no text: the compose table of Xlib's input method, which SDL's X11
+    // driver opens for the keyboard (half a megabyte of text parsed, a third of the processor
+    // time of the window's start), is of no use to it. No other thread runs yet to read the
+    // environment meanwhile.
+    const ScopedVariable noCompose("XCOMPOSEFILE", "/dev/null");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure("no display server");
     videoStarted_ = true;
     if (!IsRealDriver(SDL_GetCurrentVideoDriver()))
@@ -129,11 +157,6 @@ class WindowScreen final : public Screen {
              " video driver, which shows no window";
     // SDL's driver sets a handler of its own at its start, which hands errors to the one it found.
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") WatchX11Display();
-
-    // Mesa's software OpenGL would spend a core's worth of threads on scaling one small picture.
-    Presenting presenting = options_.presenting;
-    if (presenting == Presenting::Best)
-      presenting = SoftwareOpenGl() ? Presenting::Surface : Presenting::Renderer;
 
     int width = 0, height = 0;
     ChooseWindowSize(options_.aspect, width, height);
@@ -143,13 +166,7 @@ class WindowScreen final : public Screen {
                                width, height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return SdlFailure("cannot open a window");
-    const PictureStyle style{options_.aspect, options_.scaling};
-    auto presenter = presenting == Presenting::Surface ? OpenSurfacePresenter(window_, style)
-                                                       : OpenRendererPresenter(window_, style);
-    // A compositor that lends no surface still takes a renderer.
-    if (std::holds_alternative<std::string>(presenter) && options_.presenting == Presenting::Best &&
-        presenting == Presenting::Surface)
-      presenter = OpenRendererPresenter(window_, style);
+    auto presenter = OpenPresenter({options_.aspect, options_.scaling});
     if (auto* reason = std::get_if<std::string>(&presenter)) return *reason;
     presenter_ = std::move(std::get<std::unique_ptr<Presenter>>(presenter));
     SDL_ShowWindow(window_);
@@ -163,7 +180,7 @@ class WindowScreen final : public Screen {
     shownFrame_ = frame;
     shownPalette_ = palette;
     shown_ = true;
-    presenter_->Show(frame, palette);
+    Show();
   }
 
   // Sleeps until the next tick of the 70 Hz clock.
@@ -190,12 +207,39 @@ class WindowScreen final : public Screen {
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) ending_ = true;
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) OnKey(event.key.keysym);
-      // A paused picture is drawn again when the window needs it (resized, uncovered).
-      if (event.type == SDL_WINDOWEVENT && paused_ && shown_ &&
-          (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-        presenter_->Show(shownFrame_, shownPalette_);
+      // The picture is drawn whole again when the window needs it (resized, uncovered), at once
+      // while paused.
+      if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        presenter_->Redraw();
+        if (paused_ && shown_) Show();
+      }
     }
+  }
+
+  // The way of drawing the settings ask for; by default SDL's renderer where its OpenGL runs on a
+  // GPU, else the surface: Mesa's software OpenGL would spend a core's worth of threads on
+  // scaling one small picture. The display's word that it has no GPU spares loading OpenGL.
+  std::variant<std::unique_ptr<Presenter>, std::string> OpenPresenter(const PictureStyle& style) {
+    if (options_.presenting == Presenting::Surface) return OpenSurfacePresenter(window_, style);
+    if (options_.presenting == Presenting::Renderer) return OpenRendererPresenter(window_, style);
+    if (!OpenGlOnlyOnProcessor(window_)) {
+      auto renderer = OpenRendererPresenter(window_, style, true);
+      if (std::holds_alternative<std::unique_ptr<Presenter>>(renderer)) return renderer;
+    }
+    auto surface = OpenSurfacePresenter(window_, style);
+    // A compositor that lends no surface still takes a renderer.
+    if (std::holds_alternative<std::string>(surface)) return OpenRendererPresenter(window_, style);
+    return surface;
+  }
+
+  // Shows the frame kept; where the renderer cannot draw a window this large, the window's own
+  // surface draws it from then on.
+  void Show() {
+    if (presenter_->Show(shownFrame_, shownPalette_)) return;
+    presenter_.reset();
+    presenter_ = SurfacePresenterInstead(window_, {options_.aspect, options_.scaling});
+    static_cast<void>(presenter_->Show(shownFrame_, shownPalette_));
   }
 
   // The window's own keys act at once; any other key ends the program.

@@ -221,6 +221,31 @@ TEST_F(WindowTest, ResizedWindowKeepsThePictureAt4To3) {
   EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
 }
 
+// A window resized far beyond what the GL can draw (another client can, without a window manager
+// to stop it) goes on through the window's surface, and shows the frame again once smaller.
+TEST_F(WindowTest, RendererWindowResizedBeyondItsGlGoesOnOnTheSurface) {
+  const std::string output = directory_ + "/out.txt";
+  Process program({ProgramPath("screen_probe")},
+                  Environment({"FACETOR_DISPLAY=window", "FACETOR_WINDOW=renderer"}), "", output);
+  const std::string id = FindWindow("screen_probe");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  X({"xdotool", "windowmove", id, "0", "0"});
+  for (int round = 0; round < 3; ++round) {
+    X({"xdotool", "windowsize", id, "32767", "32767"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(program.Running()) << ReadWholeFile(output);
+    X({"xdotool", "windowsize", id, "1200", "500"});
+    EXPECT_TRUE(ShotShows(id,
+                          [&](const Screenshot& shot) {
+                            return shot.width == 1200 && shot.height == 500 &&
+                                   ShowsFrame(shot, probe);
+                          }))
+        << "round " << round;
+  }
+  EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
+  EXPECT_EQ(ReadWholeFile(output), "probe done\n");
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramLikeAKey) {
   const std::string output = directory_ + "/out.txt";
   Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}), "",
