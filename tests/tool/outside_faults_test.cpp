@@ -442,8 +442,8 @@ TEST(ToolOutsideFaultsTest, ASignalWhileTheProgramsRunLeavesNoFolderAndNoProgram
   // Orphans come to this process, so that a program left running is seen.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   int caught = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int moment = 0; moment < 8; ++moment) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
+    for (int moment = 0; moment < 4; ++moment) {
       const std::string temp = TempDirectory(), folder = TempDirectory();
       const std::string out = folder + "/out.xyz";
       const pid_t child = fork();
@@ -451,6 +451,8 @@ TEST(ToolOutsideFaultsTest, ASignalWhileTheProgramsRunLeavesNoFolderAndNoProgram
         const int null = open("/dev/null", O_RDWR);
         for (int fd : {0, 1, 2}) dup2(null, fd);
         setenv("TMPDIR", temp.c_str(), 1);
+        const rlimit noCore{0, 0};  // SIGQUIT dumps none
+        setrlimit(RLIMIT_CORE, &noCore);
         execl(tool.c_str(), tool.c_str(), "convert", "--radius", "100", in.c_str(), out.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -462,8 +464,8 @@ TEST(ToolOutsideFaultsTest, ASignalWhileTheProgramsRunLeavesNoFolderAndNoProgram
              std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (!ended) {
-        // From the programs' start to past their end, a millisecond and a half apart.
-        std::this_thread::sleep_for(std::chrono::microseconds(1500 * moment));
+        // From the programs' start to past their end, three milliseconds apart.
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 * moment));
         kill(child, signal);
         ASSERT_EQ(waitpid(child, &status, 0), child);
       }

@@ -15,9 +15,11 @@ namespace tool {
 
 namespace {
 
-// The signals that end the tool and remove its temporaries first: Ctrl-C, kill, a closed
-// session, and a reader of its output that went away.
-constexpr int Removing[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The signals that end the tool and remove its temporaries first: every one that ends a
+// process by default and can be caught, from Ctrl-C, Ctrl-\, kill and a closed session to a
+// reader of its output that went away and the limits of `ulimit -t` and `timeout -s`.
+constexpr int Removing[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGALRM,
+                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // A handful: the view's file, a candidate, the programs' run folder, OUT's temporary file.
 constexpr int Slots = 8;

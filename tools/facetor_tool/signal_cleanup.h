@@ -10,8 +10,8 @@
 
 namespace tool {
 
-// Installs the remover for SIGINT, SIGTERM, SIGHUP and SIGPIPE, leaving a signal the tool was
-// started ignoring ignored.
+// Installs the remover for every signal that would end the tool and can be caught, leaving a signal
+// the tool was started ignoring ignored.
 void RemoveTemporariesOnSignal();
 
 // Notes a temporary file or folder (with everything in it) to remove on such a signal; gives
