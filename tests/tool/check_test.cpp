@@ -433,4 +433,12 @@ TEST(ToolCheckTest, AMeshFileGetsTheWayToViewOrConvertIt) {
     EXPECT_EQ(info.out, path + "\n  " + what + "  " + how) << c.name;
     EXPECT_EQ(check.err + info.err, "") << c.name;
   }
+  // Meant for facetor_flat alone, the commands are facetor_flat's.
+  const std::string scan = WriteTempFile(obj, "scan.obj");
+  const std::string base = scan.substr(0, scan.size() - 4);
+  EXPECT_NE(Tool({"check", "--flat", scan})
+                .out.find(": note: `facetor_tool view --flat " + scan +
+                          "` shows it, `facetor_tool convert --flat " + scan + " " + base +
+                          ".xyz` makes"),
+            std::string::npos);
 }

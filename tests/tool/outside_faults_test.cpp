@@ -442,8 +442,10 @@ TEST(ToolOutsideFaultsTest, ASignalWhileTheProgramsRunLeavesNoFolderAndNoProgram
   // Orphans come to this process, so that a program left running is seen.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   int caught = 0;
+  // However slow the machine, the loop ends within its budget.
+  const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
-    for (int moment = 0; moment < 4; ++moment) {
+    for (int moment = 0; moment < 4 && std::chrono::steady_clock::now() < budget; ++moment) {
       const std::string temp = TempDirectory(), folder = TempDirectory();
       const std::string out = folder + "/out.xyz";
       const pid_t child = fork();

@@ -437,7 +437,7 @@ Analysis Analyse(const std::string& path, const AnalysisOptions& options) {
   Collector collect(chosen, analysis);
 
   if (const std::optional<std::string> format = MeshFormat(path))
-    analysis.mesh = AdviceForMesh(path, *format);
+    analysis.mesh = AdviceForMesh(path, *format, options.flatOnly);
   CheckLoads(path, analysis.mesh, chosen, collect, analysis.verdicts);
   analysis.file = ScanObjectFile(path);
   analysis.readable = analysis.file.end == LoadEnd::Loaded;

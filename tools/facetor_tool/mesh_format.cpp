@@ -121,7 +121,7 @@ std::optional<std::string> MeshFormat(const std::string& path) {
   return name + ", by its name";
 }
 
-MeshAdvice AdviceForMesh(const std::string& path, const std::string& format) {
+MeshAdvice AdviceForMesh(const std::string& path, const std::string& format, bool flat) {
   const std::string in = ShellWord(path, "FILE");
   // Beside IN with its ending replaced, never IN itself.
   std::filesystem::path beside(path);
@@ -130,8 +130,9 @@ MeshAdvice AdviceForMesh(const std::string& path, const std::string& format) {
   const std::string out =
       ShellWord(beside.string() + (object ? "-converted" : "") + ".xyz", "OUT.xyz");
   return {"this is a mesh (" + format + "), not an object file",
-          "`facetor_tool view " + in + "` shows it, `facetor_tool convert " + in + " " + out +
-              "` makes an object file of it"};
+          "`facetor_tool view " + std::string(flat ? "--flat " : "") + in +
+              "` shows it, `facetor_tool convert " + std::string(flat ? "--flat " : "") + in + " " +
+              out + "` makes an object file of it"};
 }
 
 }  // namespace tool

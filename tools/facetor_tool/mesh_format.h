@@ -18,7 +18,7 @@ struct MeshAdvice {
   std::string how;   // "`facetor_tool view FILE` shows it, `facetor_tool convert ...` ..."
 };
 
-// The advice for a mesh file of that format.
-MeshAdvice AdviceForMesh(const std::string& path, const std::string& format);
+// The advice for a mesh file of that format; flat names facetor_flat's view.
+MeshAdvice AdviceForMesh(const std::string& path, const std::string& format, bool flat);
 
 }  // namespace tool
