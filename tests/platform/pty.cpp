@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -27,8 +28,12 @@ PtyProgram::PtyProgram(const Request& request) {
 
   std::vector<std::string> words = request.argv;
   std::vector<std::string> settings{"PATH=/usr/bin:/bin"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
+  // The sanitizers' settings pass on, unless the request sets them itself.
+  for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const bool set = std::any_of(request.environment.begin(), request.environment.end(),
+                                 [&](const std::string& s) { return s.starts_with(name + "="); });
+    if (const char* value = std::getenv(name.c_str()); value != nullptr && !set)
+      settings.push_back(name + "=" + value);
   }
   settings.insert(settings.end(), request.environment.begin(), request.environment.end());
   std::vector<char*> argv, envp;

@@ -129,9 +129,10 @@ TEST(TerminalFaultTest, SigtermWhileOutputIsPausedEndsInTimeAndGivesTheTerminalB
 TEST(TerminalFaultTest, ContinuesWhileTheProgramEndsNeverTakeTheTerminalAgain) {
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE(run);
-    PtyProgram program(
-        {.argv = {ProgramPath("facetor"), Torus},
-         .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=5", "TERM=xterm-256color"}});
+    // LeakSanitizer's stop of the world at the exit spins for ever under a stream of continues.
+    PtyProgram program({.argv = {ProgramPath("facetor"), Torus},
+                        .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=5",
+                                        "TERM=xterm-256color", WithoutLeakChecks()}});
     std::atomic<bool> ended = false;
     std::thread continues([&] {
       // Bounded, should the program never end.
