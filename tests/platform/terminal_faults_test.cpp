@@ -61,18 +61,20 @@ TEST(TerminalFaultTest, AHugeTerminalGetsAPictureNoLargerThanTheFrameFills) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drawing);
-    PtyProgram program(
-        {.argv = {ProgramPath("facetor"), Torus},
-         .environment = {"FACETOR_DISPLAY=terminal", "FACETOR_FRAMES=30", "TERM=xterm-256color",
-                         std::string("FACETOR_TERMINAL=") + c.drawing},
-         .columns = 65535,
-         .rows = 65535,
-         // The sanitizers reserve terabytes of address space for their shadow.
-         .addressSpace = Sanitized ? RLIM_INFINITY : rlim_t{1} << 30});
+    PtyProgram program({.argv = {ProgramPath("facetor"), Torus},
+                        .environment = {"FACETOR_DISPLAY=terminal", "TERM=xterm-256color",
+                                        std::string("FACETOR_TERMINAL=") + c.drawing},
+                        .columns = 65535,
+                        .rows = 65535,
+                        // The sanitizers reserve terabytes of address space for their shadow.
+                        .addressSpace = Sanitized ? RLIM_INFINITY : rlim_t{1} << 30});
+    // A picture is drawn, however slowly, before the key that ends the run.
+    EXPECT_TRUE(WaitUntil([&] { return program.Output().find(c.placed) != std::string::npos; },
+                          seconds(60)));
+    program.Type("q");
     ASSERT_EQ(program.Wait(seconds(60)), 0);
     const std::string output = program.Output();
     EXPECT_TRUE(output.ends_with(Credits)) << output.substr(output.size() - 200);
-    EXPECT_NE(output.find(c.placed), std::string::npos);
     EXPECT_TRUE(ScreenGivenBack(output));
     EXPECT_TRUE(program.SettingsGivenBack());
     EXPECT_LT(program.PeakKilobytes(), 400'000);
