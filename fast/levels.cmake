@@ -21,7 +21,10 @@ set(LEVEL_SOURCES
   fast/portable/sort.cpp)
 
 set(X86_LEVEL_SOURCES)
+# The levels this build has, by their names in FACETOR_ENGINE_LEVEL.
+set(FACETOR_ENGINE_LEVELS plain portable)
 if(FACETOR_X86_LEVELS)
+  list(APPEND FACETOR_ENGINE_LEVELS sse2 avx2 avx512)
   target_compile_definitions(facetor_levels PUBLIC FACETOR_X86_LEVELS=1)
   # One file a level, each with its level's instructions and nothing wider. The flags name what
   # fast/level.cpp tests the processor for.

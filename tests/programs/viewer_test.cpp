@@ -115,7 +115,8 @@ TEST(ProgramsTest, BadSettingsAreRefusedBeforeAnythingHappens) {
         "FACETOR_SCALE=linear", "FACETOR_WINDOW=gpu", "FACETOR_DISPLAY=vga\nfacetor: fine",
         "FACETOR_CAPTURE=frames\n.bmp", "FACETOR_CAPTURE=/nonexistent/\x1b[2J.raw",
         "FACETOR_CAPTURE=/nonexistent/f%04d\r.png", "FACETOR_FRAMES=1\t",
-        "FACETOR_TERMINAL=\x1b]0;title\x07"}) {
+        "FACETOR_TERMINAL=\x1b]0;title\x07", "FACETOR_ENGINE_LEVEL=fastest",
+        "FACETOR_ENGINE_LEVEL=plain\x1b[2J"}) {
     RunResult result =
         RunProgram({.program = "facetor", .arguments = {square}, .environment = {setting}});
     EXPECT_EQ(result.exitCode, 2) << setting;

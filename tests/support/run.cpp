@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,9 @@ std::string ProgramPath(const std::string& name) {
 }
 
 namespace {
+
+// The setting that chooses the engine's level, with its equals sign.
+constexpr const char* LevelSetting = "FACETOR_ENGINE_LEVEL=";
 
 // The directories this test program made, removed with everything in them when it ends.
 struct MadeDirectories {
@@ -60,6 +64,13 @@ RunResult RunProgram(const RunRequest& request) {
   if (const char* sanitizer = std::getenv("UBSAN_OPTIONS"))
     environment.push_back(std::string("UBSAN_OPTIONS=") + sanitizer);
   environment.insert(environment.end(), request.environment.begin(), request.environment.end());
+  // The engine level the suite runs at (a ctest label per level) reaches every program, unless
+  // the test chooses one itself.
+  const bool levelChosen =
+      std::any_of(request.environment.begin(), request.environment.end(),
+                  [](const std::string& entry) { return entry.starts_with(LevelSetting); });
+  if (const char* level = std::getenv("FACETOR_ENGINE_LEVEL"); level != nullptr && !levelChosen)
+    environment.push_back(std::string(LevelSetting) + level);
 
   pid_t child = fork();
   if (child == 0) {
