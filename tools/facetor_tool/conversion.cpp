@@ -53,29 +53,32 @@ double RadiusAbout(const Mesh& mesh, const Vec3& centre) {
   return radius;
 }
 
-// The reduction to the engine's capacities, aiming below them when back sides will be added
-// so that the doubled mesh still fits.
-Reduction ReduceForSides(Mesh& mesh, const ConvertOptions& options, Progress& progress) {
-  const Mesh original = mesh;
+// The reduction to the engine's capacities into reduced, aiming below them when back sides will
+// be added so that the doubled mesh still fits; open says which faces of the source lie in open
+// parts, which --sides auto doubles.
+Reduction ReduceForSides(const Mesh& source, const std::vector<bool>& open, Mesh& reduced,
+                         const ConvertOptions& options, Progress& progress) {
   std::size_t faces = options.maxFaces, points = options.maxPoints;
   {
-    const SidedCounts counts = CountSided(mesh, BackSided(mesh.faces, options.sides));
-    const double whole = static_cast<double>(mesh.faces.size());
+    const SidedCounts counts = CountSided(
+        source, options.sides == Sides::Auto
+                    ? open
+                    : std::vector<bool>(source.faces.size(), options.sides == Sides::Two));
+    const double whole = static_cast<double>(source.faces.size());
     if (counts.doubledFaces > 0) {
       // The share of the faces that will count twice sets the first aim.
       faces = static_cast<std::size_t>(static_cast<double>(faces) * whole /
                                        static_cast<double>(counts.faces));
       points = static_cast<std::size_t>(static_cast<double>(points) *
-                                        static_cast<double>(UsedPointCount(mesh)) /
+                                        static_cast<double>(UsedPointCount(source)) /
                                         static_cast<double>(counts.points));
     }
   }
   Reduction reduction;
   for (int attempt = 0; attempt < SidedReductions; ++attempt) {
-    mesh = original;
-    reduction =
-        Reduce(mesh, std::max<std::size_t>(faces, 1), std::max<std::size_t>(points, 3), progress);
-    const SidedCounts counts = CountSided(mesh, BackSided(mesh.faces, options.sides));
+    reduction = Reduce(source, reduced, std::max<std::size_t>(faces, 1),
+                       std::max<std::size_t>(points, 3), progress);
+    const SidedCounts counts = CountSided(reduced, BackSided(reduced.faces, options.sides));
     if (counts.faces <= options.maxFaces && counts.points <= options.maxPoints) break;
     faces = std::min(faces - 1, static_cast<std::size_t>(static_cast<double>(faces) *
                                                          static_cast<double>(options.maxFaces) /
@@ -88,12 +91,12 @@ Reduction ReduceForSides(Mesh& mesh, const ConvertOptions& options, Progress& pr
   return reduction;
 }
 
-// A reduction under the options from the oriented mesh, and how far it moves the surface.
-ReductionTrial TryReduction(const Mesh& oriented, double modelRadius, const ConvertOptions& options,
-                            Progress& progress) {
+// A reduction under the options from the oriented mesh, whose faces in open parts are open, and
+// how far it moves the surface.
+ReductionTrial TryReduction(const Mesh& oriented, const std::vector<bool>& open, double modelRadius,
+                            const ConvertOptions& options, Progress& progress) {
   ReductionTrial trial;
-  trial.mesh = oriented;
-  trial.reduction = ReduceForSides(trial.mesh, options, progress);
+  trial.reduction = ReduceForSides(oriented, open, trial.mesh, options, progress);
   // The simplifier's own measure misses the parts it flattened or left out: every source point
   // is also measured to the nearest face of the result.
   if (trial.reduction.reduced && !trial.reduction.cut && !trial.mesh.faces.empty()) {
@@ -188,16 +191,22 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
   bool keep = imported->objectFile && !options.radius;
 
   progress.Step("orienting " + std::to_string(mesh.faces.size()) + " faces");
-  Orientation first = Orient(mesh);
+  Orientation first;
+  std::vector<bool> open;  // the faces in open parts, which --sides auto doubles
+  {
+    const Neighbours neighbours = NeighboursOf(mesh.faces);
+    first = Orient(mesh, false, neighbours);
+    open = OpenFaces(mesh.faces, neighbours);
+  }
   const std::size_t facesBefore = mesh.faces.size();
   double modelRadius = 0;
   if (facesBefore > options.maxFaces || UsedPointCount(mesh) > options.maxPoints ||
       options.sides != Sides::One)
     modelRadius = RadiusAbout(mesh, EnclosingCentre(mesh.points));
-  ReductionTrial trial = TryReduction(mesh, modelRadius, options, progress);
+  ReductionTrial trial = TryReduction(mesh, open, modelRadius, options, progress);
   if (!trial.Passes(options) && !options.force) {
     const auto attempt = [&](const ConvertOptions& other) {
-      return TryReduction(mesh, modelRadius, other, progress);
+      return TryReduction(mesh, open, modelRadius, other, progress);
     };
     const int code = RefuseReduction(say, options, trial, imported->faces, attempt);
     progress.Finish();

@@ -54,7 +54,9 @@ std::uint64_t HashOf(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
 }
 
 // An open-addressing table of entry numbers, each standing for a key that the caller derives
-// from it: one flat array where a node per entry would cost an allocation and a cache miss.
+// from it: one flat array where a node per entry would cost an allocation and a cache miss. Each
+// slot keeps the high half of its key's hash beside the entry, so that the key itself is looked
+// at only when that matches.
 class EntryTable {
  public:
   static constexpr std::uint32_t Empty = UINT32_MAX;
@@ -63,22 +65,40 @@ class EntryTable {
   explicit EntryTable(std::size_t entries) {
     std::size_t size = 16;
     while (size < 2 * entries) size *= 2;
-    slots_.assign(size, Empty);
+    slots_.assign(size, Slot{Empty, 0});
     mask_ = size - 1;
   }
 
+  // Starts bringing the slot where a search for the hash begins into the cache.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_], 1); }
+
   // The entry whose key the test says is the one hashed, or the slot where it belongs, which
-  // Put then fills.
+  // the caller then fills.
   template <typename SameKey>
   std::uint32_t& Find(std::uint64_t hash, SameKey same) {
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_)
-      if (slots_[at] == Empty || same(slots_[at])) return slots_[at];
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.entry == Empty) {
+        slot.tag = tag;
+        return slot.entry;
+      }
+      if (slot.tag == tag && same(slot.entry)) return slot.entry;
+    }
   }
 
  private:
-  std::vector<std::uint32_t> slots_;
+  struct Slot {
+    std::uint32_t entry;
+    std::uint32_t tag;  // the high half of the hash of the entry's key
+  };
+  std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
+
+// How many entries ahead of the one looked up the table is asked to bring a slot in: enough to
+// hide the wait for memory behind the work on the entries between.
+constexpr std::size_t LookAhead = 16;
 
 // An undirected edge as one number, smaller point first.
 std::uint64_t EdgeKey(std::uint32_t u, std::uint32_t v) {
@@ -118,11 +138,18 @@ void DropUnusedPoints(Mesh& mesh) {
 
 CleanCounts Clean(Mesh& mesh) {
   CleanCounts counts;
-  std::vector<std::uint32_t> same(mesh.points.size());
+  const std::size_t n = mesh.points.size();
+  std::vector<std::uint32_t> same(n);
   std::vector<Vec3> welded;
   {
-    EntryTable places(mesh.points.size());
-    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+    const auto hashOf = [&mesh](std::size_t i) {
+      const PlaceKey key = KeyOf(mesh.points[i]);
+      return HashOf(key.bits[0], key.bits[1], key.bits[2]);
+    };
+    EntryTable places(n);
+    for (std::size_t i = 0; i < std::min(n, LookAhead); ++i) places.Prefetch(hashOf(i));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + LookAhead < n) places.Prefetch(hashOf(i + LookAhead));
       const PlaceKey key = KeyOf(mesh.points[i]);
       std::uint32_t& entry = places.Find(HashOf(key.bits[0], key.bits[1], key.bits[2]),
                                          [&](std::uint32_t w) { return KeyOf(welded[w]) == key; });
@@ -133,7 +160,7 @@ CleanCounts Clean(Mesh& mesh) {
       same[i] = entry;
     }
   }
-  counts.welded = mesh.points.size() - welded.size();
+  counts.welded = n - welded.size();
   mesh.points = std::move(welded);
 
   // Faces are compared turned to start at their smallest point.
@@ -141,11 +168,20 @@ CleanCounts Clean(Mesh& mesh) {
     std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
     return face;
   };
-  EntryTable seen(mesh.faces.size());
-  std::vector<Triangle> kept;
-  kept.reserve(mesh.faces.size());
-  for (Triangle face : mesh.faces) {
+  for (Triangle& face : mesh.faces)
     for (std::uint32_t& v : face) v = same[v];
+  const auto hashOf = [&](const Triangle& face) {
+    const Triangle key = turned(face);
+    return HashOf(key[0], key[1], key[2]);
+  };
+  const std::size_t faces = mesh.faces.size();
+  EntryTable seen(faces);
+  for (std::size_t f = 0; f < std::min(faces, LookAhead); ++f) seen.Prefetch(hashOf(mesh.faces[f]));
+  std::vector<Triangle> kept;
+  kept.reserve(faces);
+  for (std::size_t f = 0; f < faces; ++f) {
+    if (f + LookAhead < faces) seen.Prefetch(hashOf(mesh.faces[f + LookAhead]));
+    const Triangle face = mesh.faces[f];
     if (face[0] == face[1] || face[1] == face[2] || face[0] == face[2]) {
       ++counts.degenerate;
       continue;
@@ -247,9 +283,12 @@ Neighbours NeighboursOf(const std::vector<Triangle>& faces) {
 }
 
 Orientation Orient(Mesh& mesh, bool keepOpen) {
+  return Orient(mesh, keepOpen, NeighboursOf(mesh.faces));
+}
+
+Orientation Orient(Mesh& mesh, bool keepOpen, const Neighbours& neighbours) {
   Orientation result;
   const std::size_t n = mesh.faces.size();
-  const Neighbours neighbours = NeighboursOf(mesh.faces);
   result.borderEdges = neighbours.borderEdges;
   result.branchEdges = neighbours.branchEdges;
 

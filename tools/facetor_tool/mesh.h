@@ -61,6 +61,8 @@ struct Orientation {
 // winding to be reversed. With keepOpen, every open part keeps its faces' winding: for a mesh
 // that was oriented before.
 Orientation Orient(Mesh& mesh, bool keepOpen = false);
+// The same with what lies across each edge found before, by NeighboursOf(mesh.faces).
+Orientation Orient(Mesh& mesh, bool keepOpen, const Neighbours& neighbours);
 
 // Splits the edge u-v at its middle, in every face that has it; gives the faces added.
 std::size_t SplitEdge(Mesh& mesh, std::uint32_t u, std::uint32_t v);

@@ -41,15 +41,21 @@ Mesh Simplify(const Mesh& mesh, const std::vector<float>& places, std::size_t ta
   result.faces.reserve(count / 3);
   for (std::size_t i = 0; i + 2 < count; i += 3)
     result.faces.push_back({kept[i], kept[i + 1], kept[i + 2]});
+  // The few points still used first, so that cleaning welds those alone.
+  DropUnusedPoints(result);
   Clean(result);
   return result;
 }
 
 }  // namespace
 
-Reduction Reduce(Mesh& mesh, std::size_t maxFaces, std::size_t maxPoints, Progress& progress) {
+Reduction Reduce(const Mesh& mesh, Mesh& reduced, std::size_t maxFaces, std::size_t maxPoints,
+                 Progress& progress) {
   Reduction reduction;
-  if (mesh.faces.size() <= maxFaces && UsedPointCount(mesh) <= maxPoints) return reduction;
+  if (mesh.faces.size() <= maxFaces && UsedPointCount(mesh) <= maxPoints) {
+    reduced = mesh;
+    return reduction;
+  }
   reduction.reduced = true;
   std::vector<float> places;
   places.reserve(mesh.points.size() * 3);
@@ -88,7 +94,7 @@ Reduction Reduce(Mesh& mesh, std::size_t maxFaces, std::size_t maxPoints, Progre
         DropUnusedPoints(result);
         reduction.cut = true;
       }
-      mesh = std::move(result);
+      reduced = std::move(result);
       return reduction;
     }
     // Aim lower by the share that is over, and a little more.

@@ -17,7 +17,9 @@ struct Reduction {
   double deviation = 0;
 };
 
-// Simplifies the mesh until it has at most maxFaces faces using at most maxPoints points.
-Reduction Reduce(Mesh& mesh, std::size_t maxFaces, std::size_t maxPoints, Progress& progress);
+// Simplifies the mesh until it has at most maxFaces faces using at most maxPoints points, into
+// reduced (the mesh itself when it fits).
+Reduction Reduce(const Mesh& mesh, Mesh& reduced, std::size_t maxFaces, std::size_t maxPoints,
+                 Progress& progress);
 
 }  // namespace tool

@@ -24,9 +24,14 @@ std::optional<Sides> ParseSides(const std::string& text) {
 }
 
 std::vector<bool> OpenFaces(const std::vector<Triangle>& faces) {
+  return OpenFaces(faces, NeighboursOf(faces));
+}
+
+std::vector<bool> OpenFaces(const std::vector<Triangle>& faces, const Neighbours& neighbours) {
+  // Without a border edge no part is open.
+  if (neighbours.borderEdges == 0) return std::vector<bool>(faces.size(), false);
   std::vector<std::size_t> parent(faces.size());
   std::iota(parent.begin(), parent.end(), 0);
-  const Neighbours neighbours = NeighboursOf(faces);
   std::vector<bool> bordered(faces.size(), false);
   for (std::size_t f = 0; f < faces.size(); ++f) {
     for (int k = 0; k < 3; ++k) {

@@ -22,6 +22,8 @@ std::optional<Sides> ParseSides(const std::string& text);
 // The faces that lie in a part with a border (an edge that only one face has), parts being
 // joined by shared edges.
 std::vector<bool> OpenFaces(const std::vector<Triangle>& faces);
+// The same with what lies across each edge found before, by NeighboursOf(faces).
+std::vector<bool> OpenFaces(const std::vector<Triangle>& faces, const Neighbours& neighbours);
 
 // Which faces a mesh gets a back side for: none, those of open parts, or all.
 std::vector<bool> BackSided(const std::vector<Triangle>& faces, Sides sides);
