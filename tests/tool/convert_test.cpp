@@ -266,6 +266,28 @@ TEST(ToolConvertTest, ReducesToTheFacesAskedForWithinTheDeviationLimitOrNotAtAll
   }
 }
 
+// A refusal counts the source's faces as the summary does, and the faces the simplifier started
+// from, as its progress does, when cleaning dropped some.
+TEST(ToolConvertTest, ARefusalCountsTheFacesInAsTheSummaryDoes) {
+  // The sphere with its first face given three times more, which the cleaning drops.
+  std::string obj = SphereObj(40, 60);
+  const std::string first =
+      obj.substr(obj.find("\nf ") + 1, obj.find('\n', obj.find("\nf ") + 1) - obj.find("\nf "));
+  obj += first + first + first;
+  const std::string in = WriteTempFile(obj, "sphere.obj");
+  const Converted fine = Convert(in);
+  EXPECT_NE(fine.run.out.find("4683 faces, 2342 points in;"), std::string::npos) << fine.run.out;
+  const Converted refused = Convert(in, {"--faces", "100"});
+  EXPECT_EQ(refused.run.exitCode, 1);
+  EXPECT_NE(refused.run.err.find(", its 4683 faces (4680 once welded and cleaned) would become "),
+            std::string::npos)
+      << refused.run.err;
+  const Converted clean =
+      Convert(WriteTempFile(SphereObj(40, 60), "clean.obj"), {"--faces", "100"});
+  EXPECT_NE(clean.run.err.find(", its 4680 faces would become "), std::string::npos)
+      << clean.run.err;
+}
+
 // The options in backquotes on the line of what would help, each as its words.
 std::vector<std::vector<std::string>> Suggestions(const std::string& err) {
   std::vector<std::vector<std::string>> suggestions;

@@ -208,7 +208,7 @@ int RunConversion(ConvertOptions options, std::FILE* summaryTo) {
     const auto attempt = [&](const ConvertOptions& other) {
       return TryReduction(mesh, open, modelRadius, other, progress);
     };
-    const int code = RefuseReduction(say, options, trial, imported->faces, attempt);
+    const int code = RefuseReduction(say, options, trial, imported->faces, facesBefore, attempt);
     progress.Finish();
     return code;
   }

@@ -88,17 +88,21 @@ int Messages::Fail(const std::string& text) const {
 }
 
 int RefuseReduction(const Messages& say, const ConvertOptions& options,
-                    const ReductionTrial& refused, std::size_t faces,
+                    const ReductionTrial& refused, std::size_t faces, std::size_t cleaned,
                     const std::function<ReductionTrial(const ConvertOptions&)>& attempt) {
   const std::string fits = "fit " + std::to_string(options.maxFaces) + " faces and " +
                            std::to_string(options.maxPoints) + " points" +
                            (refused.sided ? " with room for the back sides of its open parts" : "");
+  // The source's count, as the summary gives it, and the one the simplifier starts from, as the
+  // progress gives it, when welding and cleaning changed it.
+  std::string its = "its " + Count(faces, "face");
+  if (cleaned != faces) its += " (" + std::to_string(cleaned) + " once welded and cleaned)";
   std::string limit;
   if (refused.reduction.cut) {
-    limit = "the simplifier cannot bring its " + Count(faces, "face") + " down to " + fits +
-            " without leaving parts out";
+    limit =
+        "the simplifier cannot bring " + its + " down to " + fits + " without leaving parts out";
   } else {
-    limit = "to " + fits + ", its " + Count(faces, "face") + " would become " +
+    limit = "to " + fits + ", " + its + " would become " +
             std::to_string(refused.mesh.faces.size()) + ", which moves the surface by " +
             Fixed(refused.percent, 1) + "% of the model's radius, beyond the limit of " +
             Fixed(options.maxDeviation, 1) + "% (--max-deviation)";

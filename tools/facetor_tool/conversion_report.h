@@ -42,9 +42,10 @@ struct ReductionTrial {
 
 // Refuses a reduction that moves the surface too far: which limit it broke and, among the
 // options that would help, those that attempt shows to pass; faces is the count of the source's
-// faces, as the summary gives it. Gives the exit code.
+// faces, as the summary gives it, cleaned the count the simplifier started from. Gives the exit
+// code.
 int RefuseReduction(const Messages& say, const ConvertOptions& options,
-                    const ReductionTrial& refused, std::size_t faces,
+                    const ReductionTrial& refused, std::size_t faces, std::size_t cleaned,
                     const std::function<ReductionTrial(const ConvertOptions&)>& attempt);
 
 // The notes on stderr about what the conversion left out or changed on the way.
