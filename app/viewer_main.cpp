@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
                            argc > 1 ? argv[1] : ""};
   // The help and the version open no screen and start no capture.
   if (hints::AnswerAsked(start)) return 0;
-  platform::Start(start.program);
+  platform::Start(start.program, start.argument);
   {
     // A refusal of the loader ends the program in here; the hints follow its line.
     const hints::OnRefusal hints(start, hints::ViewerRefusal);

@@ -1,5 +1,7 @@
 #include "platform/backends.h"
 
+#include <cstdio>
+
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/png_recorder.h"
 #include "platform/capture/raw_recorder.h"
@@ -29,15 +31,16 @@ std::string CheckScreen(Display display) {
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
+                                                               std::string_view program,
                                                                std::string_view title,
                                                                bool watchInput) {
   if (std::string reason = CheckScreen(options.display); !reason.empty()) return reason;
   switch (options.display) {
     case Display::Window: {
-      auto screen = OpenWindowScreen(title, options, watchInput);
-      if (auto* reason = std::get_if<std::string>(&screen))
-        return "FACETOR_DISPLAY=window: " + *reason;
-      return screen;
+      auto screen = OpenWindowScreen(program, title, options, watchInput);
+      if (auto* failure = std::get_if<WindowFailure>(&screen))
+        return "FACETOR_DISPLAY=window: " + failure->reason;
+      return std::move(std::get<std::unique_ptr<Screen>>(screen));
     }
     case Display::Terminal: {
       auto screen = OpenTerminalScreen(watchInput, options.aspect, options.terminal);
@@ -51,20 +54,27 @@ std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& op
       break;
   }
   // The best screen there is: a window where a display server takes one, else the terminal the
-  // program runs in, else none, which the run says, as it was not asked for.
+  // program runs in, else none, which the run says, as it was not asked for. A display server
+  // that never answered is told of before the terminal shows, as the user waited for it.
   std::string noWindow = CheckDisplayServer();
+  bool unanswered = false;
   if (noWindow.empty()) {
-    auto screen = OpenWindowScreen(title, options, watchInput);
-    if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
-    noWindow = std::get<std::string>(screen);
+    auto screen = OpenWindowScreen(program, title, options, watchInput);
+    if (auto* opened = std::get_if<std::unique_ptr<Screen>>(&screen)) return std::move(*opened);
+    noWindow = std::get<WindowFailure>(screen).reason;
+    unanswered = std::get<WindowFailure>(screen).unanswered;
   }
   std::string noTerminal = CheckTerminal();
   if (noTerminal.empty()) {
+    // Said on the main screen, before the terminal screen takes the alternate one.
+    if (unanswered)
+      std::fprintf(stderr, "%.*s: no window: %s\n", static_cast<int>(program.size()),
+                   program.data(), noWindow.c_str());
     auto screen = OpenTerminalScreen(watchInput, options.aspect, options.terminal);
     if (std::holds_alternative<std::unique_ptr<Screen>>(screen)) return screen;
     noTerminal = std::get<std::string>(screen);
   }
-  return OpenUnshownScreen(watchInput, std::string(title),
+  return OpenUnshownScreen(watchInput, std::string(program),
                            "nothing is shown: " + noWindow + ", and " + noTerminal +
                                "; for a picture, run it with a display or in a terminal that "
                                "draws");

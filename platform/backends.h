@@ -15,8 +15,10 @@ namespace platform {
 // Tells at start-up why a requested screen cannot be had at all (empty when it may open).
 std::string CheckScreen(Display display);
 
-// Opens the requested screen, or the best one there is; gives the reason when it cannot.
+// Opens the requested screen, or the best one there is; gives the reason when it cannot. A window
+// is titled title; what its keys save is named after program.
 std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
+                                                               std::string_view program,
                                                                std::string_view title,
                                                                bool watchInput);
 

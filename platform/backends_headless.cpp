@@ -23,7 +23,8 @@ std::string CheckScreen(Display display) {
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
-                                                               std::string_view, bool watchInput) {
+                                                               std::string_view, std::string_view,
+                                                               bool watchInput) {
   if (std::string reason = CheckScreen(options.display); !reason.empty()) return reason;
   return OpenHeadlessScreen(watchInput);
 }

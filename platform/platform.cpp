@@ -26,6 +26,7 @@ namespace {
 struct Session {
   bool started = false;  // Start has read the settings: only then is there a screen to open
   std::string programName;
+  std::string title;  // the window's
   Options options;
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Screen> screen;
@@ -98,9 +99,14 @@ void EndForLostDisplay(std::string_view why) {
   std::_Exit(DisplayLostExit);
 }
 
-void Start(std::string_view programName) {
+void Start(std::string_view programName, std::string_view shownFile) {
   OpenClosedStandardStreams();
   session.programName = programName;
+  session.title = programName;
+  // The file's own name, as viewers of pictures title their windows.
+  if (const std::string_view name = shownFile.substr(shownFile.find_last_of('/') + 1);
+      !name.empty())
+    session.title += ": " + Printable(name);
   auto options = ReadOptions();
   if (auto* reason = std::get_if<std::string>(&options)) Refuse(*reason);
   session.options = std::get<Options>(options);
@@ -127,7 +133,7 @@ void Start(std::string_view programName) {
 void OpenScreen() {
   if (session.screen || !session.started) return;
   bool watchInput = !session.options.frames.has_value();
-  auto screen = OpenBackend(session.options, session.programName, watchInput);
+  auto screen = OpenBackend(session.options, session.programName, session.title, watchInput);
   if (auto* reason = std::get_if<std::string>(&screen)) Refuse(*reason);
   session.screen = std::move(std::get<std::unique_ptr<Screen>>(screen));
   EndIfSignalled();

@@ -8,8 +8,9 @@
 namespace platform {
 
 // Reads FACETOR_DISPLAY, FACETOR_FRAMES and FACETOR_CAPTURE and makes every later stop give the
-// terminal back; a bad setting ends the program here with a one-line error and exit code 2.
-void Start(std::string_view programName);
+// terminal back; a bad setting ends the program here with a one-line error and exit code 2. A
+// window is titled with the program's name and the name of the file it shows, if any.
+void Start(std::string_view programName, std::string_view shownFile = {});
 
 // Switches from the text console to the picture on the screen Start chose; before Start there is
 // no screen to open.

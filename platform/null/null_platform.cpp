@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void Start(std::string_view) {}
+void Start(std::string_view, std::string_view) {}
 
 void OpenScreen() {}
 

@@ -21,7 +21,8 @@ std::string CheckScreen(Display display) {
 }
 
 std::variant<std::unique_ptr<Screen>, std::string> OpenBackend(const Options& options,
-                                                               std::string_view, bool) {
+                                                               std::string_view, std::string_view,
+                                                               bool) {
   if (std::string reason = CheckScreen(options.display); !reason.empty()) return reason;
   return OpenCanvasScreen();
 }

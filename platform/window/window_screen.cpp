@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/pacer.h"
+#include "platform/window/display_answer.h"
+#include "platform/window/key_recording.h"
 #include "platform/window/presenter.h"
 #include "platform/window/scale.h"
 #include "platform/window/screenshot.h"
@@ -59,6 +62,22 @@ std::string RealDrivers() {
   if (!Get("DISPLAY").empty()) drivers = "x11";
   if (!Get("WAYLAND_DISPLAY").empty() && WaylandSocketThere())
     drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// Those of the drivers that answer in time; reasons gets the lines of those that do not.
+std::string AnsweringDrivers(std::string& reasons) {
+  std::string drivers;
+  for (std::string_view driver : {"x11", "wayland"}) {
+    if (RealDrivers().find(driver) == std::string::npos) continue;
+    const std::string silent = driver == "x11" ? CheckXAnswers(std::string(Get("DISPLAY")))
+                                               : CheckWaylandAnswers(WaylandSocket());
+    if (!silent.empty()) {
+      reasons += reasons.empty() ? silent : ", and " + silent;
+    } else {
+      drivers += drivers.empty() ? std::string(driver) : "," + std::string(driver);
+    }
+  }
   return drivers;
 }
 
@@ -121,11 +140,17 @@ bool IsModifier(SDL_Scancode key) {
 class WindowScreen final : public Screen {
  public:
   // Nothing is open until Open.
-  WindowScreen(std::string_view title, const Options& options, bool watchInput)
-      : title_(title), options_(options), watchInput_(watchInput) {}
+  WindowScreen(std::string_view program, std::string_view title, const Options& options,
+               bool watchInput)
+      : program_(program),
+        title_(title),
+        options_(options),
+        watchInput_(watchInput),
+        recording_(program_) {}
 
-  // Closes the window and SDL's video.
+  // Finishes a recording under way, closes the window and SDL's video.
   ~WindowScreen() override {
+    Tell(recording_.Stop().line);
     ExpectX11Closing();
     presenter_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -133,15 +158,19 @@ class WindowScreen final : public Screen {
     SDL_Quit();
   }
 
-  // Brings up SDL's video on a real display server, the window and its way of drawing.
-  std::string Open() {
+  // Brings up SDL's video on a real display server that answers, the window and its way of
+  // drawing.
+  WindowFailure Open() {
+    std::string silent;
+    const std::string drivers = AnsweringDrivers(silent);
+    if (drivers.empty()) return {silent, true};
     // Ctrl-C in the starting terminal ends the program as any other program; SDL would turn it
     // into a quit event instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A window among others: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A user's own SDL_VIDEODRIVER wins over this; the check after the start catches it.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, RealDrivers().c_str());
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // SDL's X11 driver puts back the error handler it found at its start before its last
     // requests' errors arrive, as it closes: that must be ours, not Xlib's exit(1).
     WatchX11Display();
@@ -150,11 +179,11 @@ class WindowScreen final : public Screen {
     // time of the window's start), is of no use to it. No other thread runs yet to read the
     // environment meanwhile.
     const ScopedVariable noCompose("XCOMPOSEFILE", "/dev/null");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure("no display server");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {SdlFailure("no display server")};
     videoStarted_ = true;
     if (!IsRealDriver(SDL_GetCurrentVideoDriver()))
-      return std::string("SDL chose its ") + SDL_GetCurrentVideoDriver() +
-             " video driver, which shows no window";
+      return {std::string("SDL chose its ") + SDL_GetCurrentVideoDriver() +
+              " video driver, which shows no window"};
     // SDL's driver sets a handler of its own at its start, which hands errors to the one it found.
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") WatchX11Display();
 
@@ -165,22 +194,25 @@ class WindowScreen final : public Screen {
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width, height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) return SdlFailure("cannot open a window");
+    if (window_ == nullptr) return {SdlFailure("cannot open a window")};
     auto presenter = OpenPresenter({options_.aspect, options_.scaling});
-    if (auto* reason = std::get_if<std::string>(&presenter)) return *reason;
+    if (auto* reason = std::get_if<std::string>(&presenter)) return {*reason};
     presenter_ = std::move(std::get<std::unique_ptr<Presenter>>(presenter));
     SDL_ShowWindow(window_);
     SDL_StopTextInput();
-    Note("F11 or Alt+Enter fullscreen, F12 screenshot, Pause pauses, other keys end", KeysNoteTime);
+    Note("F11 or Alt+Enter fullscreen, F12 screenshot, F9 records, Pause pauses, other keys end",
+         KeysNoteTime);
     return {};
   }
 
-  // Shows the frame and keeps it for the screenshot key and for redrawing while paused.
+  // Shows the frame and keeps it for the screenshot key and for redrawing while paused; a
+  // recording takes it too.
   void Present(const FrameBytes& frame, const PaletteBytes& palette) override {
     shownFrame_ = frame;
     shownPalette_ = palette;
     shown_ = true;
     Show();
+    if (recording_.Recording()) Report(recording_.Record(frame, palette));
   }
 
   // Sleeps until the next tick of the 70 Hz clock.
@@ -249,8 +281,10 @@ class WindowScreen final : public Screen {
       const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else if (key.sym == SDLK_F12) {
-      Note(shown_ ? SaveScreenshot(title_, shownFrame_, shownPalette_) : "no frame to save yet",
-           SavedNoteTime);
+      Report(shown_ ? SaveScreenshot(program_, shownFrame_, shownPalette_)
+                    : SaveReport{"no frame to save yet", ""});
+    } else if (key.sym == SDLK_F9) {
+      Report(recording_.Recording() ? recording_.Stop() : recording_.Start());
     } else if (key.sym == SDLK_PAUSE) {
       paused_ = !paused_;
       if (!paused_) pacer_ = RetracePacer();
@@ -258,6 +292,18 @@ class WindowScreen final : public Screen {
     } else if (!IsModifier(key.scancode) && watchInput_) {
       ending_ = true;
     }
+  }
+
+  // Writes a line of the window's own on standard error, after the program's name.
+  void Tell(const std::string& line) const {
+    if (!line.empty()) std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
+  }
+
+  // Tells what a key's saving came to, in the title for a while and on standard error.
+  void Report(const SaveReport& report) {
+    Tell(report.line);
+    if (!report.note.empty()) Note(report.note, SavedNoteTime);
+    UpdateTitle();
   }
 
   // Shows a note after the name in the title for a while.
@@ -268,20 +314,24 @@ class WindowScreen final : public Screen {
     UpdateTitle();
   }
 
-  // The title: the name, "paused" while paused, and the note while it lasts.
+  // The title: the name, "paused" while paused, the recording under way, and the note while it
+  // lasts.
   void UpdateTitle() {
     if (!note_.empty() && Clock::now() >= noteEnds_) note_.clear();
     std::string title = title_;
     if (paused_) title += " - paused (Pause resumes)";
+    if (recording_.Recording()) title += " - recording " + recording_.Path() + " (F9 stops)";
     if (!note_.empty()) title += " - " + note_;
     if (title == shownTitle_) return;
     SDL_SetWindowTitle(window_, title.c_str());
     shownTitle_ = title;
   }
 
+  std::string program_;
   std::string title_;
   Options options_;
   bool watchInput_;
+  KeyRecording recording_;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
@@ -310,11 +360,12 @@ std::string CheckDisplayServer() {
   return "no display server (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 
-std::variant<std::unique_ptr<Screen>, std::string> OpenWindowScreen(std::string_view title,
-                                                                    const Options& options,
-                                                                    bool watchInput) {
-  auto screen = std::make_unique<WindowScreen>(title, options, watchInput);
-  if (std::string reason = screen->Open(); !reason.empty()) return reason;
+std::variant<std::unique_ptr<Screen>, WindowFailure> OpenWindowScreen(std::string_view program,
+                                                                      std::string_view title,
+                                                                      const Options& options,
+                                                                      bool watchInput) {
+  auto screen = std::make_unique<WindowScreen>(program, title, options, watchInput);
+  if (WindowFailure failure = screen->Open(); !failure.reason.empty()) return failure;
   return std::unique_ptr<Screen>(std::move(screen));
 }
 

@@ -16,10 +16,19 @@ namespace platform {
 // empty when one may be.
 std::string CheckDisplayServer();
 
-// Opens a window titled title, or gives the reason it cannot. With watchInput false key presses
-// are ignored; closing the window still ends the program.
-std::variant<std::unique_ptr<Screen>, std::string> OpenWindowScreen(std::string_view title,
-                                                                    const Options& options,
-                                                                    bool watchInput);
+// Why no window opened. A display server that does not answer is worth a line even where the
+// program goes on to another screen: the user waited for it.
+struct WindowFailure {
+  std::string reason;
+  bool unanswered = false;
+};
+
+// Opens a window titled title, or gives the reason it cannot. Its screenshots and recordings are
+// named after program. With watchInput false key presses are ignored; closing the window still
+// ends the program.
+std::variant<std::unique_ptr<Screen>, WindowFailure> OpenWindowScreen(std::string_view program,
+                                                                      std::string_view title,
+                                                                      const Options& options,
+                                                                      bool watchInput);
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 // The window screen under Xvfb, as a user sees it: the picture at 4:3 in the frame's colours, a
 // key or closing the window to end, the console lines on the terminal the program came from.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +23,10 @@
 #include <unordered_set>
 
 #include "facts/facts.h"
+#include "platform/capture/gif_recorder.h"
 #include "platform/fit.h"
 #include "platform/lost.h"
+#include "platform/window/display_answer.h"
 #include "platform/window/x11_loss.h"
 #include "tests/platform/decode.h"
 #include "tests/platform/probe_pattern.h"
@@ -423,7 +429,7 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
     EXPECT_TRUE(png->pixels == shown.pixels);
     EXPECT_TRUE(png->colours == Widened(shown.palette));
   }
-  EXPECT_TRUE(titled("saved facetor_demo-0001.png"));
+  EXPECT_TRUE(titled("saved " + saved));
 
   press("F11");
   EXPECT_TRUE(geometry("960x720"));
@@ -433,17 +439,22 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
   press("shift");
   EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1);
   EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
-  EXPECT_EQ(ReadWholeFile(output), "code: QUIRN\npixelkin rulezzz!!\n");
+  EXPECT_EQ(ReadWholeFile(output),
+            "facetor_demo: screenshot saved as " + saved + "\ncode: QUIRN\npixelkin rulezzz!!\n");
 }
 
-// A screenshot that cannot be written says so in the title and changes nothing else; closing the
-// window ends a paused program.
+// A screenshot that cannot be written anywhere says so in the title and on standard error and
+// changes nothing else; closing the window ends a paused program.
 TEST_F(WindowTest, FailedScreenshotIsANoteAndClosingEndsAPause) {
   const std::string folder = directory_ + "/gone";
   std::filesystem::create_directory(folder);
   const std::string output = directory_ + "/out.txt";
-  Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window"}), folder,
-                  output);
+  // No folder to fall back on either.
+  const std::string none = directory_ + "/none";
+  Process program({ProgramPath("screen_probe")},
+                  Environment({"FACETOR_DISPLAY=window", "HOME=" + none, "XDG_CONFIG_HOME=" + none,
+                               "TMPDIR=" + none}),
+                  folder, output);
   const std::string id = FindWindow("screen_probe");
   ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   ASSERT_TRUE(ShotShows(id, [](const Screenshot& shot) { return ShowsFrame(shot, probe); }));
@@ -459,7 +470,205 @@ TEST_F(WindowTest, FailedScreenshotIsANoteAndClosingEndsAPause) {
   EXPECT_EQ(program.Wait(std::chrono::milliseconds(300)), -1);
   ASSERT_TRUE(CloseWindow(id));
   EXPECT_EQ(program.Wait(seconds(20)), 0);
-  EXPECT_EQ(ReadWholeFile(output), "probe done\n");
+  EXPECT_EQ(ReadWholeFile(output),
+            "screen_probe: screenshot not saved: .: No such file or directory\nprobe done\n");
+}
+
+// Where the window's keys put their files when the current folder takes none (here it was
+// removed): the pictures folder of user-dirs.dirs, else the home folder, else the temporary one,
+// each time told by its whole path in the title and on standard error. The title names the file
+// shown.
+TEST_F(WindowTest, ScreenshotsAndRecordingsFallBackToTheUsersFolders) {
+  const std::string folder = directory_ + "/gone";
+  const std::string home = directory_ + "/home";
+  const std::string pictures = home + "/Pictures";
+  const std::string temporary = directory_ + "/tmp";
+  for (const std::string& made : {folder, pictures, temporary, directory_ + "/config"})
+    std::filesystem::create_directories(made);
+  std::ofstream(directory_ + "/config/user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+  const std::string output = directory_ + "/out.txt";
+  Process program({ProgramPath("facetor"), directory_ + "/cube.xyz"},
+                  Environment({"FACETOR_DISPLAY=window", "HOME=" + home,
+                               "XDG_CONFIG_HOME=" + directory_ + "/config", "TMPDIR=" + temporary}),
+                  folder, output);
+  const std::string id = FindWindow("facetor: cube.xyz");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  std::filesystem::remove(folder);
+  auto title = [&] { return X({"xdotool", "getwindowname", id}).out; };
+  auto press = [&](const std::string& key) {
+    X({"xdotool", "windowfocus", "--sync", id});
+    X({"xdotool", "key", key});
+  };
+  // Each folder is removed once it has taken its screenshot, so the next goes further.
+  const std::string refused = " (.: No such file or directory)";
+  std::string said;
+  for (const std::string& in : {pictures, home, temporary}) {
+    const std::string path = in + "/facetor-0001.png";
+    press("F12");
+    EXPECT_TRUE(WaitUntil([&] { return ReadPng(path).has_value(); })) << path;
+    EXPECT_TRUE(WaitUntil([&] { return title().find("saved " + path) != std::string::npos; }))
+        << title();
+    said += "facetor: screenshot saved as " + path + refused + "\n";
+    if (in != temporary) std::filesystem::remove_all(in);
+  }
+  const std::string recording = temporary + "/facetor-0001.gif";
+  press("F9");
+  EXPECT_TRUE(WaitUntil([&] {
+    return title().find("recording " + recording + " (F9 stops)") != std::string::npos;
+  })) << title();
+  press("F9");
+  EXPECT_TRUE(WaitUntil([&] { return title().find("saved " + recording) != std::string::npos; }))
+      << title();
+  EXPECT_TRUE(ReadGif(recording).has_value());
+  EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
+  said += "facetor: recording " + recording + " (F9 stops)" + refused + "\n";
+  const std::string out = ReadWholeFile(output);
+  EXPECT_EQ(out.rfind(said + "facetor: recording saved as " + recording + " (", 0), 0u) << out;
+  EXPECT_TRUE(out.ends_with(" frames shown)\ncode: QUIRN\npixelkin rulezzz!!\n")) << out;
+}
+
+// The GIF capture compared with itself: a recording made with F9 holds exactly what the capture
+// makes of the frames the run showed meanwhile (a raw capture of the same run holds them all),
+// delays and all. A recording under way when the window is closed is finished all the same.
+TEST_F(WindowTest, RecordKeyWritesTheGifCaptureOfTheFramesShown) {
+  const std::string output = directory_ + "/out.txt";
+  const std::string capture = directory_ + "/run.raw";
+  Process program({ProgramPath("facetor_demo")}, Environment({"FACETOR_CAPTURE=" + capture}),
+                  directory_, output);
+  const std::string id = FindWindow("facetor_demo");
+  ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+  auto press = [&](const std::string& key) {
+    X({"xdotool", "windowfocus", "--sync", id});
+    X({"xdotool", "key", key});
+  };
+  auto title = [&] { return X({"xdotool", "getwindowname", id}).out; };
+  auto frames = [&] { return ReadRaw(capture).size(); };
+  const std::string first = directory_ + "/facetor_demo-0001.gif";
+  const std::string second = directory_ + "/facetor_demo-0002.gif";
+  ASSERT_TRUE(WaitUntil([&] { return frames() >= 3; }));
+  press("F9");
+  ASSERT_TRUE(WaitUntil([&] { return title().find("recording " + first) != std::string::npos; }))
+      << title();
+  const std::size_t from = frames();
+  ASSERT_TRUE(WaitUntil([&] { return frames() >= from + 60; }));
+  press("F9");
+  ASSERT_TRUE(WaitUntil([&] { return title().find("saved " + first) != std::string::npos; }))
+      << title();
+  press("F9");
+  ASSERT_TRUE(WaitUntil([&] { return title().find("recording " + second) != std::string::npos; }))
+      << title();
+  const std::size_t again = frames();
+  ASSERT_TRUE(WaitUntil([&] { return frames() >= again + 10; }));
+  ASSERT_TRUE(CloseWindow(id));
+  EXPECT_EQ(program.Wait(seconds(20)), 0);
+  const std::vector<RawFrame> shown = ReadRaw(capture);
+  const std::string said = ReadWholeFile(output);
+
+  // How many frames a recording took, as its last line tells.
+  auto taken = [&](const std::string& path) -> std::size_t {
+    const std::string line = "recording saved as " + path + " (";
+    const std::size_t at = said.find(line);
+    return at == std::string::npos ? 0 : std::stoul(said.substr(at + line.size()));
+  };
+  // The capture's own GIF of count frames shown, from start.
+  auto captured = [&](std::size_t start, std::size_t count) {
+    const std::string path = directory_ + "/again.gif";
+    auto recorder = platform::OpenGifRecorder(path);
+    auto& made = std::get<std::unique_ptr<platform::Recorder>>(recorder);
+    for (std::size_t n = start; n < start + count; ++n)
+      EXPECT_EQ(made->Record(shown[n].pixels, shown[n].palette), "");
+    EXPECT_EQ(made->Finish(), "");
+    return ReadGif(path);
+  };
+  auto same = [](const GifAnimation& a, const GifAnimation& b) {
+    return std::equal(a.frames.begin(), a.frames.end(), b.frames.begin(), b.frames.end(),
+                      [](const GifFrame& x, const GifFrame& y) {
+                        return x.pixels == y.pixels && x.colours == y.colours && x.delay == y.delay;
+                      });
+  };
+  for (const std::string& path : {first, second}) {
+    const std::optional<GifAnimation> recorded = ReadGif(path);
+    ASSERT_TRUE(recorded.has_value()) << path;
+    ASSERT_FALSE(recorded->frames.empty()) << path;
+    const std::size_t count = taken(path);
+    ASSERT_GT(count, 0u) << said;
+    // The recording starts at some frame shown; which one is found by trying each that fits.
+    bool found = false;
+    for (std::size_t start = 0; start + count <= shown.size() && !found; ++start) {
+      if (shown[start].pixels != recorded->frames[0].pixels) continue;
+      const std::optional<GifAnimation> expected = captured(start, count);
+      found = expected && same(*recorded, *expected);
+    }
+    EXPECT_TRUE(found) << path << " is not the capture of " << count << " frames shown";
+  }
+  EXPECT_TRUE(said.ends_with("code: QUIRN\npixelkin rulezzz!!\n")) << said;
+}
+
+// A display server that takes the connection and never answers (a frozen forwarded display, a
+// stopped compositor): a socket that listens and reads nothing. Asked for a window, the program
+// refuses with one line naming the display; choosing for itself, it says the same and goes on to
+// the next screen (with no terminal here, none).
+TEST(UnansweringDisplayTest, IsOneLineNamingItAndTheNextScreenIsTried) {
+  const std::string directory = TempDirectory();
+  WriteDemoObjects(directory);
+  // A TCP port of X's range, 6000 + the display's number, that nothing else listens on.
+  const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(tcp, 0);
+  int number = 0;
+  for (int n = 150; n < 400 && number == 0; ++n) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) number = n;
+  }
+  ASSERT_NE(number, 0);
+  ASSERT_EQ(listen(tcp, 8), 0);
+  const std::string socketPath = directory + "/wayland-frozen";
+  const int local = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(local, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(local, 8), 0);
+
+  const std::string x = "127.0.0.1:" + std::to_string(number);
+  struct Case {
+    std::string server;
+    std::string named;
+    std::string display;  // FACETOR_DISPLAY
+    int code;
+  };
+  const std::vector<Case> cases{
+      {"DISPLAY=" + x, "the X display " + x, "window", 2},
+      {"DISPLAY=" + x, "the X display " + x, "", 0},
+      {"WAYLAND_DISPLAY=" + socketPath, "the Wayland compositor at " + socketPath, "window", 2},
+      {"WAYLAND_DISPLAY=" + socketPath, "the Wayland compositor at " + socketPath, "", 0},
+  };
+  // All at once: each waits the whole time a display is given to answer.
+  std::vector<std::unique_ptr<Process>> runs;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    runs.push_back(std::make_unique<Process>(
+        std::vector<std::string>{ProgramPath("facetor_demo")},
+        std::vector<std::string>{cases[k].server, "FACETOR_DISPLAY=" + cases[k].display,
+                                 "FACETOR_FRAMES=3", WithoutLeakChecks()},
+        directory, directory + "/out" + std::to_string(k) + ".txt"));
+  }
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    EXPECT_EQ(runs[k]->Wait(seconds(30)), c.code) << c.server << " " << c.display;
+    const std::string line = c.named + " does not answer (nothing within " +
+                             std::to_string(platform::AnswerWait.count()) + " seconds)\n";
+    const std::string said = ReadWholeFile(directory + "/out" + std::to_string(k) + ".txt");
+    EXPECT_EQ(said, c.code == 2
+                        ? "facetor_demo: FACETOR_DISPLAY=window: " + line
+                        : "facetor_demo: no window: " + line + "code: QUIRN\npixelkin rulezzz!!\n")
+        << c.server << " " << c.display;
+  }
+  close(tcp);
+  close(local);
 }
 
 // An X error against the window is a lost display while the window is open, and none once it is
