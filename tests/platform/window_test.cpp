@@ -31,6 +31,7 @@
 #include "tests/platform/decode.h"
 #include "tests/platform/probe_pattern.h"
 #include "tests/platform/processes.h"
+#include "tests/platform/pty_run.h"
 #include "tests/platform/x_close.h"
 #include "tests/platform/x_server.h"
 #include "tests/support/run.h"
@@ -656,17 +657,31 @@ TEST(UnansweringDisplayTest, IsOneLineNamingItAndTheNextScreenIsTried) {
                                  "FACETOR_FRAMES=3", WithoutLeakChecks()},
         directory, directory + "/out" + std::to_string(k) + ".txt"));
   }
+  // In a terminal the line stays on the main screen, above the picture in the alternate one;
+  // the run is read once the others are.
+  PtyRun run({ProgramPath("facetor_demo")},
+             {"DISPLAY=" + x, "TERM=xterm-256color", "FACETOR_TERMINAL=blocks", "FACETOR_FRAMES=3",
+              WithoutLeakChecks()},
+             directory, {});
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
     EXPECT_EQ(runs[k]->Wait(seconds(30)), c.code) << c.server << " " << c.display;
-    const std::string line = c.named + " does not answer (nothing within " +
-                             std::to_string(platform::AnswerWait.count()) + " seconds)\n";
     const std::string said = ReadWholeFile(directory + "/out" + std::to_string(k) + ".txt");
-    EXPECT_EQ(said, c.code == 2
-                        ? "facetor_demo: FACETOR_DISPLAY=window: " + line
-                        : "facetor_demo: no window: " + line + "code: QUIRN\npixelkin rulezzz!!\n")
+    const std::string why = c.named + " does not answer (nothing within " +
+                            std::to_string(platform::AnswerWait.count()) + " seconds)";
+    EXPECT_EQ(said, c.code == 2 ? "facetor_demo: FACETOR_DISPLAY=window: " + why + "\n"
+                                : "facetor_demo: nothing is shown: " + why +
+                                      ", and standard output is not a terminal; for a picture, "
+                                      "run it with a display or in a terminal that draws\n"
+                                      "code: QUIRN\npixelkin rulezzz!!\n")
         << c.server << " " << c.display;
   }
+  EXPECT_EQ(run.Wait(seconds(30)), 0);
+  const std::string shown = run.Output();
+  const std::size_t told = shown.find("facetor_demo: no window: the X display " + x +
+                                      " does not answer (nothing within ");
+  EXPECT_NE(told, std::string::npos) << shown;
+  EXPECT_LT(told, shown.find("\x1b[?1049h")) << shown;
   close(tcp);
   close(local);
 }
