@@ -1,6 +1,8 @@
 // The whole pipeline of one program on arbitrary object files: its own start-up, a few passes of
-// its frame loop and its shut-down, the steps its main runs. Every end must be a loader message
-// or a run-time error this system stops with on bad input; the sanitizers catch everything else.
+// its frame loop and its shut-down, the steps its main runs, at every engine level this processor
+// has. Every end must be a loader message or a run-time error this system stops with on bad
+// input, and every level must end as plain does, with the same records after every pass; the
+// sanitizers catch everything else.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/demo.h"
 #include "app/viewer.h"
@@ -18,6 +21,7 @@
 #include "fuzz/support.h"
 #include "geometry/angles.h"
 #include "object/object.h"
+#include "tests/support/levels.h"
 
 namespace {
 
@@ -126,29 +130,80 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Input().Write(data, size);
-  // The first frames, then two frames from a later point of the loop: the angles after n frames
-  // are those the program reaches there, so every frame run here is one a program shows.
-  const int skipped = static_cast<int>(Hash(data, size) % FramesPerTurn);
+namespace {
+
+// How one run of the pipeline ended, and what the object records held after each pass.
+struct Outcome {
+  int code = 0;
+  std::string line;
   int frame = 0;
+  std::vector<std::uint32_t> records;
+};
+
+// A hash of the bytes of every object record the program has loaded.
+std::uint32_t RecordsHash() {
+  std::uint32_t h = 2166136261u;
+  for (int slot = 1; slot <= Objects; ++slot) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&SlotObject(slot));
+    for (std::size_t i = 0; i < sizeof(Object3D); ++i) h = (h ^ bytes[i]) * 16777619u;
+  }
+  return h;
+}
+
+// The program on the input at the level: the first frames, then two frames from a later point
+// of the loop; the angles after n frames are those the program reaches there, so every frame
+// run here is one a program shows.
+Outcome RunAt(fast::EngineLevel level, int skipped) {
+  const AtLevel at(level);
+  Outcome outcome;
+  int& frame = outcome.frame;
   try {
     StartUp(Input().Path());
-    for (; frame < 2; ++frame) Pass();
+    for (; frame < 2; ++frame) {
+      Pass();
+      outcome.records.push_back(RecordsHash());
+    }
     for (int slot = 1; slot <= Objects; ++slot) {
       Object3D& object = SlotObject(slot);
       object.spin = SpinOf(slot);
       for (int k = 0; k < skipped; ++k) AdvanceAngles(object);
     }
     frame += skipped;
-    for (int k = 0; k < 2; ++k, ++frame) Pass();
+    for (int k = 0; k < 2; ++k, ++frame) {
+      Pass();
+      outcome.records.push_back(RecordsHash());
+    }
     ShutDown();
   } catch (const ProgramStop& stop) {
     if (!Expected(stop) || !WellFormedStop(stop))
-      Finding("frame " + std::to_string(frame + 1) + ": stopped with " + std::to_string(stop.code) +
-              " \"" + stop.line + "\"");
+      Finding("frame " + std::to_string(frame + 1) + " at " + fast::LevelName(level) +
+              ": stopped with " + std::to_string(stop.code) + " \"" + stop.line + "\"");
+    outcome.code = stop.code;
+    outcome.line = stop.line;
     for (int slot = 1; slot <= Objects; ++slot) FreeObject(slot);
     CloseDisplay();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input().Write(data, size);
+  const int skipped = static_cast<int>(Hash(data, size) % FramesPerTurn);
+  const Outcome plain = RunAt(fast::EngineLevel::Plain, skipped);
+  for (const fast::EngineLevel level : LevelsHere()) {
+    if (level == fast::EngineLevel::Plain) continue;
+    const Outcome other = RunAt(level, skipped);
+    const std::string name = fast::LevelName(level);
+    if (other.code != plain.code || other.line != plain.line || other.frame != plain.frame)
+      Finding("the " + name + " level ends otherwise than plain: at frame " +
+              std::to_string(other.frame + 1) + " with \"" + other.line + "\", plain at frame " +
+              std::to_string(plain.frame + 1) + " with \"" + plain.line + "\"");
+    for (std::size_t k = 0; k < plain.records.size() && k < other.records.size(); ++k)
+      if (other.records[k] != plain.records[k])
+        Finding("the " + name + " level leaves other records than plain after pass " +
+                std::to_string(k + 1));
   }
   TakeConsole();
   return 0;
