@@ -175,31 +175,7 @@ struct Pixels {
 
 }  // namespace
 
-int RotateBatches(const DoubleRotation& m, const Vec3i& q, const Vec3i* from, Vec3i* into,
-                  int count) {
-  return RotatePoints<Lanes>(m, q, from, into, count);
-}
-
-int RotateNormalBatches(const DoubleRotation& m, Face* faces, int count) {
-  return RotateFaceNormals<Lanes>(m, faces, count);
-}
-
-int ProjectBatches(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int count) {
-  return ProjectPoints<Lanes>(rotated, screen, eyeZ, count);
-}
-
-[[gnu::flatten]] bool DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                                       std::int16_t y2, std::int16_t x3, std::int16_t y3,
-                                       std::uint8_t colour, std::uint8_t* frame) {
-  return DrawInBlocks<Blocks>(x1, y1, x2, y2, x3, y3, colour, frame);
-}
-
-// The walk is inlined whole, so that the boundaries stay in registers.
-[[gnu::flatten]] void DrawGouraudTriangle(std::int16_t x1, std::int16_t y1, std::int16_t c1,
-                                          std::int16_t x2, std::int16_t y2, std::int16_t c2,
-                                          std::int16_t x3, std::int16_t y3, std::int16_t c3,
-                                          std::uint8_t* frame) {
-  WalkGouraudTriangle<RegisterSpan<Pixels>>({x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}, frame);
-}
-
 }  // namespace fast::avx2
+
+#include "fast/x86/block_entries.h"
+#include "fast/x86/lane_entries.h"

@@ -295,19 +295,6 @@ void PaintRowsAvx512(const GouraudWalk& t, std::uint8_t* frame) {
 
 }  // namespace
 
-int RotateBatches(const DoubleRotation& m, const Vec3i& q, const Vec3i* from, Vec3i* into,
-                  int count) {
-  return RotatePoints<Lanes>(m, q, from, into, count);
-}
-
-int RotateNormalBatches(const DoubleRotation& m, Face* faces, int count) {
-  return RotateFaceNormals<Lanes>(m, faces, count);
-}
-
-int ProjectBatches(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int count) {
-  return ProjectPoints<Lanes>(rotated, screen, eyeZ, count);
-}
-
 // The walk with each span of up to 64 pixels stored by one masked store, which neither reads
 // nor writes the bytes its mask leaves out; a longer span in 64-byte stores.
 [[gnu::flatten]] bool DrawFlatTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2,
@@ -354,3 +341,5 @@ int ProjectBatches(const Vec3i* rotated, ScreenPoint* screen, int eyeZ, int coun
 }
 
 }  // namespace fast::avx512
+
+#include "fast/x86/lane_entries.h"
