@@ -33,14 +33,14 @@ constexpr int RecordedFrames = 360;
 bench::FrameRecord RecordScene(Scene scene) {
   switch (scene) {
     case CubeScene:
-      return {bench::RecordPass(bench::SlotOf(Model::Cube), {1, 2, 1}, true)};
+      return {bench::RecordPass(bench::SlotOf(Model::Cube), bench::SpinOf(Model::Cube), true)};
     case ThingScene:
-      return {bench::RecordPass(bench::SlotOf(Model::Thing), {3, 2, 3}, false)};
+      return {bench::RecordPass(bench::SlotOf(Model::Thing), bench::SpinOf(Model::Thing), false)};
     case KnotScene:
-      return {bench::RecordPass(bench::SlotOf(Model::Knot), {1, 2, 1}, false)};
+      return {bench::RecordPass(bench::SlotOf(Model::Knot), bench::SpinOf(Model::Knot), false)};
     default:
-      return {bench::RecordPass(bench::SlotOf(Model::Cube), {1, 2, 1}, true),
-              bench::RecordPass(bench::SlotOf(Model::Thing), {3, 2, 3}, false)};
+      return {bench::RecordPass(bench::SlotOf(Model::Cube), bench::SpinOf(Model::Cube), true),
+              bench::RecordPass(bench::SlotOf(Model::Thing), bench::SpinOf(Model::Thing), false)};
   }
 }
 
@@ -59,20 +59,23 @@ void OursFrame(benchmark::State& state) {
   const auto cube = static_cast<std::int16_t>(bench::SlotOf(Model::Cube));
   const auto thing = static_cast<std::int16_t>(bench::SlotOf(Model::Thing));
   const auto knot = static_cast<std::int16_t>(bench::SlotOf(Model::Knot));
+  const Vec3i cubeSpin = bench::SpinOf(Model::Cube);
+  const Vec3i thingSpin = bench::SpinOf(Model::Thing);
+  const Vec3i knotSpin = bench::SpinOf(Model::Knot);
   for (auto _ : state) {
     switch (scene) {
       case CubeScene:
-        RenderObjectGouraud(cube, 1, 2, 1);
+        RenderObjectGouraud(cube, cubeSpin.x, cubeSpin.y, cubeSpin.z);
         break;
       case ThingScene:
-        RenderObjectFlat(thing, 3, 2, 3);
+        RenderObjectFlat(thing, thingSpin.x, thingSpin.y, thingSpin.z);
         break;
       case KnotScene:
-        RenderObjectFlat(knot, 1, 2, 1);
+        RenderObjectFlat(knot, knotSpin.x, knotSpin.y, knotSpin.z);
         break;
       default:
-        RenderObjectGouraud(cube, 1, 2, 1);
-        RenderObjectFlat(thing, 3, 2, 3);
+        RenderObjectGouraud(cube, cubeSpin.x, cubeSpin.y, cubeSpin.z);
+        RenderObjectFlat(thing, thingSpin.x, thingSpin.y, thingSpin.z);
         break;
     }
     PresentBuffer(*backBuffer, videoMemory);

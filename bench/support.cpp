@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "facts/facts.h"
-#include "geometry/angles.h"
+#include "geometry/render.h"
 #include "geometry/transform.h"
 #include "object/loader.h"
 #include "platform/platform.h"
@@ -19,7 +19,6 @@
 #include "runtime/checked.h"
 #include "shading/classify.h"
 #include "shading/light.h"
-#include "shading/sort.h"
 #include "shading/vertex_normals.h"
 #include "tools/shapes/mesh.h"
 
@@ -162,15 +161,17 @@ Vec3i SpinOf(Model model) {
           static_cast<std::int16_t>(spin.z)};
 }
 
-// Runs the pass's steps for the object in slot and records what its draw pass would paint.
+// Runs the object frame pass of the object in slot, as the programs run it, and records the faces
+// its draw pass painted: the pass leaves the sorted draw list and every face's corners and shades
+// in the record. The back buffer is cleared again.
 Pass RecordPass(int slot, Vec3i spin, bool gouraud) {
-  Object3D& object = SlotObject(slot);
-  object.spin = spin;
-  AdvanceAngles(object);
-  TransformObject(object);
-  ProjectObject(object);
-  ClassifyFaces(object);
-  SortDrawList(1, visibleCount, object.drawList);
+  const auto s = static_cast<std::int16_t>(slot);
+  if (gouraud)
+    RenderObjectGouraud(s, spin.x, spin.y, spin.z);
+  else
+    RenderObjectFlat(s, spin.x, spin.y, spin.z);
+  ClearBuffer(0, *backBuffer);
+  const Object3D& object = SlotObject(slot);
   Pass pass;
   pass.gouraud = gouraud;
   for (int i = visibleCount; i >= 1; --i) {
