@@ -1,6 +1,5 @@
 #include "platform/capture/raw_recorder.h"
 
-#include "facts/facts.h"
 #include "platform/capture/capture_file.h"
 
 namespace platform {
@@ -22,7 +21,7 @@ class RawRecorder final : public Recorder {
       file_.CutTo(end_);
       return failure_;
     }
-    end_ += static_cast<off_t>(FrameRecordBytes);
+    end_ += static_cast<off_t>(palette.size() + frame.size());
     return {};
   }
 
