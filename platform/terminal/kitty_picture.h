@@ -1,6 +1,7 @@
 // The frame as a kitty graphics image: every frame pixel a block of screen pixels, sent as an
 // indexed PNG in place of the image before. (Compressed RGB, the protocol's other compact form,
-// came out 6 to 60 times larger on every frame measured.)
+// carries three bytes a pixel where the PNG carries one, and bench/terminal-pictures finds it
+// larger on every frame it measures.)
 #pragma once
 
 #include <string>
@@ -16,11 +17,6 @@ inline constexpr int KittyImageId = 4242;
 
 // Deletes the image and frees its data; an ST first ends a command cut off halfway.
 inline constexpr char KittyDeleteSequence[] = "\x1b\\\x1b_Ga=d,d=I,i=4242,q=2\x1b\\";
-
-// The frame enlarged by whole factors across and down as an indexed PNG of the palette's
-// entries up to the highest one it uses; empty when libpng fails.
-std::string EncodeIndexedPng(const FrameBytes& frame, const PaletteBytes& palette, int across,
-                             int down);
 
 class KittyPicture final : public TerminalPicture {
  public:

@@ -2,10 +2,13 @@
 // which picture is chosen, and the sixel and kitty texts decoded by independent readers (libsixel,
 // libpng) against the frames of a raw capture of the same run.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <map>
+#include <utility>
 
+#include "platform/terminal/enlarged_png.h"
 #include "platform/terminal/kitty_picture.h"
 #include "platform/terminal/picture_choice.h"
 #include "platform/terminal/pixel_fit.h"
@@ -272,6 +275,59 @@ TEST(KittyPictureTest, EveryTextIsTheFrameEnlargedAsAPngInPlaceOfTheLast) {
       ASSERT_EQ(image.height, FrameHeight * c.down);
       EXPECT_TRUE(ShowsFrameAt(image.rgb, image.width, 0, 0, c.across, c.down, frame.pixels,
                                frame.palette, 0));
+    }
+  }
+}
+
+// The PNG written from the frame's runs, read back by libpng: the frame enlarged exactly, whatever
+// its runs are like: one colour, a torus, none alike, every entry of the palette, and counts so
+// uneven that the plain Huffman code would be longer than deflate allows.
+TEST(EnlargedPngTest, LibpngReadsTheFrameEnlarged) {
+  const std::string directory = TempDirectory();
+  const std::vector<PaletteFrame> torus = TorusFrames(directory, 2);
+  ASSERT_EQ(torus.size(), 2u);
+  PaletteBytes palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    palette[i] = static_cast<std::uint8_t>(i * 7 % 64);
+  std::map<std::string, FrameBytes> frames;
+  frames["black"] = FrameBytes{};
+  frames["torus"] = torus[1].pixels;
+  FrameBytes& noise = frames["noise"];
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& pixel : noise)
+    pixel = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+  FrameBytes& entries = frames["every entry"];
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::uint8_t>(i % 256);
+  // Differences from the row above (what the up filter leaves) of 1 to 20 by the Fibonacci
+  // numbers, among alternating 100 and 101: a Huffman code for them would be 24 bits deep.
+  std::vector<std::uint8_t> differences;
+  for (int k = 1, a = 1, b = 1; k <= 20; ++k, a = std::exchange(b, a + b)) {
+    for (int n = 0; n < a; ++n) {
+      differences.push_back(static_cast<std::uint8_t>(k));
+      differences.push_back(static_cast<std::uint8_t>(100 + differences.size() / 2 % 2));
+    }
+  }
+  differences.resize(FrameWidth * FrameHeight);
+  for (std::size_t i = FrameWidth * FrameHeight; i-- > 0 && differences[i] == 0;)
+    differences[i] = static_cast<std::uint8_t>(100 + i % 2);
+  FrameBytes& uneven = frames["uneven"];
+  for (std::size_t i = 0; i < uneven.size(); ++i)
+    uneven[i] =
+        static_cast<std::uint8_t>((i < FrameWidth ? 0 : uneven[i - FrameWidth]) + differences[i]);
+  for (const auto& [name, frame] : frames) {
+    for (auto [across, down] : {std::pair{1, 1}, {2, 2}, {3, 4}, {5, 6}, {6, 6}, {1, 6}}) {
+      SCOPED_TRACE(name + " " + std::to_string(across) + "x" + std::to_string(down));
+      const PaletteBytes& colours = name == "torus" ? torus[1].palette : palette;
+      const std::string png = EncodeEnlargedPng(frame, colours, across, down);
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0);
+      image.format = PNG_FORMAT_RGB;
+      ASSERT_EQ(image.width, static_cast<png_uint_32>(FrameWidth * across));
+      ASSERT_EQ(image.height, static_cast<png_uint_32>(FrameHeight * down));
+      std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+      ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+      EXPECT_TRUE(ShowsFrameAt(rgb, image.width, 0, 0, across, down, frame, colours, 0));
     }
   }
 }
