@@ -60,7 +60,7 @@ SixelPicture::SixelPicture(Aspect aspect, SixelSettings settings, int fallbackCe
       settings_(std::move(settings)),
       fallbackCellWidth_(fallbackCellWidth),
       fallbackCellHeight_(fallbackCellHeight),
-      sixels_(PaletteEntries) {}
+      sixels_(PaletteEntries, std::array<std::uint8_t, FrameWidth>{}) {}
 
 void SixelPicture::Place(const TerminalSize& size, Aspect aspect) {
   placed_ = FitPixels(size, aspect, true, fallbackCellWidth_, fallbackCellHeight_);
@@ -146,6 +146,8 @@ void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std:
   const int columns = (placed_.shownWidth + placed_.across - 1) / placed_.across;
   std::array<std::uint8_t, PaletteEntries> colours;  // in the order the band first uses them
   int colourCount = 0;
+  // The sixels of each colour are all zero outside first..last, its columns in this band.
+  std::array<std::int16_t, PaletteEntries> first, last;
   std::bitset<PaletteEntries> seen;
   // The band's pixel rows, grouped by the frame row they show: each group sets its bits at once.
   const int rows = std::min(BandRows, bottom - top);
@@ -160,25 +162,30 @@ void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std:
       if (!seen.test(colour)) {
         seen.set(colour);
         colours[colourCount++] = colour;
-        sixels_[colour].fill(0);
+        first[colour] = static_cast<std::int16_t>(x);
+        last[colour] = static_cast<std::int16_t>(x);
       }
+      first[colour] = std::min<std::int16_t>(first[colour], static_cast<std::int16_t>(x));
+      last[colour] = std::max<std::int16_t>(last[colour], static_cast<std::int16_t>(x));
       sixels_[colour][x] = static_cast<std::uint8_t>(sixels_[colour][x] | bits);
     }
   }
   for (int i = 0; i < colourCount; ++i) {
-    const std::array<std::uint8_t, FrameWidth>& sixels = sixels_[colours[i]];
+    const std::uint8_t colour = colours[i];
+    std::array<std::uint8_t, FrameWidth>& sixels = sixels_[colour];
     if (i > 0) out.push_back('$');
     out.push_back('#');
-    AppendNumber(out, colours[i]);
-    int end = columns;
-    while (end > 0 && sixels[end - 1] == 0) --end;  // nothing to set beyond
-    for (int x = 0; x < end;) {
+    AppendNumber(out, colour);
+    if (first[colour] > 0) AppendRun(out, first[colour] * placed_.across, '?');
+    const int end = last[colour] + 1;  // nothing to set beyond
+    for (int x = first[colour]; x < end;) {
       int next = x + 1;
       while (next < end && sixels[next] == sixels[x]) ++next;
       const int pixels = std::min(next * placed_.across, placed_.shownWidth) - x * placed_.across;
       AppendRun(out, pixels, static_cast<char>('?' + sixels[x]));
       x = next;
     }
+    std::fill(sixels.begin() + first[colour], sixels.begin() + end, 0);
   }
 }
 

@@ -60,7 +60,7 @@ class SixelPicture final : public TerminalPicture {
   PaletteBytes palette_{};
   bool havePalette_ = false;
   std::bitset<PaletteEntries> defined_;  // the registers the terminal has in the palette's colour
-  // The sixels of the band being written, by colour and frame column.
+  // The sixels of the band being written, by colour and frame column; all zero between bands.
   std::vector<std::array<std::uint8_t, FrameWidth>> sixels_;
 };
 
