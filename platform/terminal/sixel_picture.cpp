@@ -77,33 +77,47 @@ void SixelPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, in
     placedAnew_ = false;
   }
   if (!havePalette_ || palette != palette_) {
+    // Only the registers whose colour changed are written again.
+    for (int colour = 0; colour < PaletteEntries; ++colour) {
+      if (!havePalette_ ||
+          std::memcmp(palette.data() + colour * 3, palette_.data() + colour * 3, 3) != 0)
+        defined_.reset(static_cast<std::size_t>(colour));
+    }
     palette_ = palette;
     havePalette_ = true;
-    defined_.reset();
     whole = true;  // a terminal that keeps colours in its pixels shows the old ones elsewhere
   }
-  int first = 0;
-  int last = FrameHeight - 1;
-  if (whole) {
-    drawnWhole_ = now;
-  } else {
-    auto same = [&](int row) {
-      return std::memcmp(frame.data() + row * FrameWidth, shown_.data() + row * FrameWidth,
-                         FrameWidth) == 0;
+  if (whole) drawnWhole_ = now;
+  // Each stretch of changed frame rows is an image of its own, from the top of the cell it
+  // starts in; its last band is filled with the picture's own rows, since some terminals blank
+  // what a band leaves unset. Stretches whose images would meet are one image.
+  int top = -1;
+  int bottom = -1;
+  for (int row = 0; row < FrameHeight;) {
+    auto changed = [&](int at) {
+      return whole || std::memcmp(frame.data() + at * FrameWidth, shown_.data() + at * FrameWidth,
+                                  FrameWidth) != 0;
     };
-    while (first < FrameHeight && same(first)) ++first;
-    if (first == FrameHeight) return;
-    while (same(last)) --last;
+    if (!changed(row)) {
+      ++row;
+      continue;
+    }
+    int end = row + 1;
+    while (end < FrameHeight && changed(end)) ++end;
+    int start = row * placed_.down;
+    row = end;
+    if (start >= placed_.shownHeight) break;
+    start -= start % placed_.cellHeight;
+    if (top >= 0 && start > bottom) {
+      AppendImage(frame, top, bottom, out);
+      top = -1;
+    }
+    if (top < 0) top = start;
+    const int stop = std::min(end * placed_.down, placed_.shownHeight);
+    bottom = std::min(top + (stop - top + BandRows - 1) / BandRows * BandRows, placed_.shownHeight);
   }
+  if (top >= 0) AppendImage(frame, top, bottom, out);
   shown_ = frame;
-  // The image starts at the top of a cell; its last band is filled with the picture's own rows,
-  // since some terminals blank what a band leaves unset.
-  int top = first * placed_.down;
-  if (top >= placed_.shownHeight) return;
-  top -= top % placed_.cellHeight;
-  int bottom = std::min((last + 1) * placed_.down, placed_.shownHeight);
-  bottom = std::min(top + (bottom - top + BandRows - 1) / BandRows * BandRows, placed_.shownHeight);
-  AppendImage(frame, top, bottom, out);
 }
 
 void SixelPicture::AppendImage(const FrameBytes& frame, int top, int bottom, std::string& out) {

@@ -190,6 +190,19 @@ TEST(PictureChoiceTest, SixelSettingsAreChangedOnlyWhereNeededAndPutBack) {
   EXPECT_EQ(PictureEnd(TerminalDrawing::Blocks, {}), "");
 }
 
+// The canvas in RGB: each pixel the colour of its register, black where nothing was drawn.
+std::vector<std::uint8_t> CanvasRgb(const SixelCanvas& canvas) {
+  std::vector<std::uint8_t> rgb(std::size_t(canvas.width) * canvas.height * 3);
+  for (std::size_t p = 0; p < canvas.registers.size(); ++p) {
+    const int r = canvas.registers[p];
+    const std::uint32_t colour = r < 0 ? 0 : canvas.colours[r];
+    rgb[p * 3] = colour >> 16;
+    rgb[p * 3 + 1] = (colour >> 8) & 0xff;
+    rgb[p * 3 + 2] = colour & 0xff;
+  }
+  return rgb;
+}
+
 // The frames of a short run of the torus on the headless screen.
 std::vector<PaletteFrame> TorusFrames(const std::string& directory, int count) {
   const std::string capture = directory + "/torus.raw";
@@ -223,15 +236,8 @@ TEST(SixelPictureTest, EveryTextLeavesTheFrameOnTheScreen) {
           EXPECT_EQ(std::count(defined.begin(), defined.end(), 1), 0);
         }
       });
-      ASSERT_EQ(images, 1) << "frame " << i;
-      std::vector<std::uint8_t> rgb(std::size_t(canvas.width) * canvas.height * 3);
-      for (std::size_t p = 0; p < canvas.registers.size(); ++p) {
-        const int r = canvas.registers[p];
-        const std::uint32_t colour = r < 0 ? 0 : canvas.colours[r];
-        rgb[p * 3] = colour >> 16;
-        rgb[p * 3 + 1] = (colour >> 8) & 0xff;
-        rgb[p * 3 + 2] = colour & 0xff;
-      }
+      ASSERT_GE(images, 1) << "frame " << i;
+      const std::vector<std::uint8_t> rgb = CanvasRgb(canvas);
       // Sixel colours are per cent: the nearest is within 2 of the 8-bit colour.
       ASSERT_TRUE(
           ShowsFrameAt(rgb, canvas.width, 80, 112, 2, 2, frames[i].pixels, frames[i].palette, 2))
@@ -242,6 +248,64 @@ TEST(SixelPictureTest, EveryTextLeavesTheFrameOnTheScreen) {
     picture.Render(frames.back().pixels, frames.back().palette, size, again);
     EXPECT_EQ(again, "");
     RecordProperty(shared ? "bytesShared" : "bytesEach", std::to_string(totalBytes));
+  }
+}
+
+// After a first picture, a frame is drawn again only where it changed: an image for each stretch
+// of changed rows (one where their images would meet), and only the registers whose colour
+// changed written again.
+TEST(SixelPictureTest, OnlyWhatChangedIsWrittenAgain) {
+  const std::string directory = TempDirectory();
+  const std::vector<PaletteFrame> frames = TorusFrames(directory, 1);
+  ASSERT_EQ(frames.size(), 1u);
+  const FrameBytes& frame = frames[0].pixels;
+  // A colour of the torus, not of the background.
+  const auto torusPixel =
+      std::find_if(frame.begin(), frame.end(), [&](std::uint8_t p) { return p != frame[0]; });
+  ASSERT_NE(torusPixel, frame.end());
+  const std::uint8_t used = *torusPixel;
+  auto rows = [&](std::initializer_list<int> changed) {
+    FrameBytes changedFrame = frame;
+    for (int row : changed)
+      std::fill_n(changedFrame.begin() + row * FrameWidth, FrameWidth / 2, used);
+    return changedFrame;
+  };
+  PaletteBytes recoloured = frames[0].palette;
+  recoloured[used * 3] = static_cast<std::uint8_t>(63 - recoloured[used * 3]);
+  struct Case {
+    const char* what;
+    FrameBytes next;
+    PaletteBytes palette;
+    int images;
+    std::vector<int> defined;
+  };
+  const Case cases[] = {
+      {"nothing changed", frame, frames[0].palette, 0, {}},
+      {"one colour changed", frame, recoloured, 1, {used}},
+      {"two rows far apart", rows({10, 150}), frames[0].palette, 2, {}},
+      {"two rows in one cell", rows({10, 12}), frames[0].palette, 1, {}},
+      {"three rows, two close", rows({10, 12, 150}), frames[0].palette, 2, {}},
+  };
+  const TerminalSize size{100, 40, 0.5, 8, 16};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SixelPicture picture(Aspect::Monitor, {true, "", ""}, 0, 0);
+    SixelCanvas canvas(800, 640, 8, 16);
+    std::string text;
+    picture.Render(frame, frames[0].palette, size, text);
+    ASSERT_EQ(DrawSixels(text, canvas), 1);
+    text.clear();
+    picture.Render(c.next, c.palette, size, text);
+    std::vector<int> defined;
+    EXPECT_EQ(DrawSixels(text, canvas,
+                         [&](const std::vector<int>& registers) {
+                           for (int r = 0; r < PaletteEntries; ++r)
+                             if (registers[r]) defined.push_back(r);
+                         }),
+              c.images);
+    EXPECT_EQ(defined, c.defined);
+    const std::vector<std::uint8_t> rgb = CanvasRgb(canvas);
+    EXPECT_TRUE(ShowsFrameAt(rgb, canvas.width, 80, 112, 2, 2, c.next, c.palette, 2));
   }
 }
 
@@ -364,17 +428,19 @@ TEST(PixelRunTest, TheTerminalReceivesTheCapturedFramesInOrder) {
     };
     if (std::string_view(drawing) == "sixel") {
       SixelCanvas canvas(800, 656, 8, 16);
-      DrawSixels(run.Output(), canvas, [&](const std::vector<int>&) {
-        std::vector<std::uint8_t> rgb(std::size_t(canvas.width) * canvas.height * 3);
-        for (std::size_t p = 0; p < canvas.registers.size(); ++p) {
-          const int r = canvas.registers[p];
-          const std::uint32_t colour = r < 0 ? 0 : canvas.colours[r];
-          rgb[p * 3] = colour >> 16;
-          rgb[p * 3 + 1] = (colour >> 8) & 0xff;
-          rgb[p * 3 + 2] = colour & 0xff;
+      // A frame's text, which may hold an image for each stretch of rows that changed, ends its
+      // synchronized update: the picture is whole after it.
+      const std::string_view output = run.Output();
+      for (std::size_t at = 0; at < output.size();) {
+        std::size_t end = output.find(EndUpdateSequence, at);
+        end =
+            end == std::string_view::npos ? output.size() : end + std::size(EndUpdateSequence) - 1;
+        if (DrawSixels(output.substr(at, end - at), canvas) > 0) {
+          const std::vector<std::uint8_t> rgb = CanvasRgb(canvas);
+          EXPECT_TRUE(match(rgb, canvas.width, 80, 112, 2)) << "picture " << pictures;
         }
-        EXPECT_TRUE(match(rgb, canvas.width, 80, 112, 2)) << "picture " << pictures;
-      });
+        at = end;
+      }
       // The registers were made shared for the run and put back as they were.
       EXPECT_NE(run.Output().find("\x1b[?1070l"), std::string::npos);
       EXPECT_NE(run.Output().rfind("\x1b[?1070h"), std::string::npos);
