@@ -129,31 +129,11 @@ void SixelPicture::AppendImage(const FrameBytes& frame, int top, int bottom, std
   out.push_back(';');
   AppendNumber(out, static_cast<std::uint32_t>(bottom - top));
   if (!settings_.registersShared) defined_.reset();
-  AppendRegisters(frame, top / placed_.down, (bottom - 1) / placed_.down, out);
   for (int band = top; band < bottom; band += BandRows) {
     if (band > top) out.push_back('-');
     AppendBand(frame, band, bottom, out);
   }
   out += "\x1b\\";
-}
-
-void SixelPicture::AppendRegisters(const FrameBytes& frame, int first, int last, std::string& out) {
-  std::bitset<PaletteEntries> used;
-  for (auto pixel = frame.begin() + first * FrameWidth;
-       pixel != frame.begin() + (last + 1) * FrameWidth; ++pixel)
-    used.set(*pixel);
-  for (int colour = 0; colour < PaletteEntries; ++colour) {
-    if (!used.test(colour) || defined_.test(colour)) continue;
-    out.push_back('#');
-    AppendNumber(out, static_cast<std::uint32_t>(colour));
-    out += ";2;";
-    AppendNumber(out, Percent(palette_[colour * 3]));
-    out.push_back(';');
-    AppendNumber(out, Percent(palette_[colour * 3 + 1]));
-    out.push_back(';');
-    AppendNumber(out, Percent(palette_[colour * 3 + 2]));
-    defined_.set(colour);
-  }
 }
 
 void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std::string& out) {
@@ -171,17 +151,21 @@ void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std:
     for (; bit < rows && (top + bit) / placed_.down == frameRow; ++bit)
       bits = static_cast<std::uint8_t>(bits | (1 << bit));
     const std::uint8_t* line = frame.data() + frameRow * FrameWidth;
-    for (int x = 0; x < columns; ++x) {
+    for (int x = 0; x < columns;) {  // a run of one colour at a time
       const std::uint8_t colour = line[x];
+      int end = x + 1;
+      while (end < columns && line[end] == colour) ++end;
       if (!seen.test(colour)) {
         seen.set(colour);
         colours[colourCount++] = colour;
         first[colour] = static_cast<std::int16_t>(x);
-        last[colour] = static_cast<std::int16_t>(x);
+        last[colour] = static_cast<std::int16_t>(end - 1);
+      } else {
+        first[colour] = std::min(first[colour], static_cast<std::int16_t>(x));
+        last[colour] = std::max(last[colour], static_cast<std::int16_t>(end - 1));
       }
-      first[colour] = std::min<std::int16_t>(first[colour], static_cast<std::int16_t>(x));
-      last[colour] = std::max<std::int16_t>(last[colour], static_cast<std::int16_t>(x));
-      sixels_[colour][x] = static_cast<std::uint8_t>(sixels_[colour][x] | bits);
+      std::uint8_t* sixels = sixels_[colour].data();
+      for (; x < end; ++x) sixels[x] = static_cast<std::uint8_t>(sixels[x] | bits);
     }
   }
   for (int i = 0; i < colourCount; ++i) {
@@ -190,6 +174,15 @@ void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std:
     if (i > 0) out.push_back('$');
     out.push_back('#');
     AppendNumber(out, colour);
+    if (!defined_.test(colour)) {  // its colour, where the terminal does not have it yet
+      out += ";2;";
+      AppendNumber(out, Percent(palette_[colour * 3]));
+      out.push_back(';');
+      AppendNumber(out, Percent(palette_[colour * 3 + 1]));
+      out.push_back(';');
+      AppendNumber(out, Percent(palette_[colour * 3 + 2]));
+      defined_.set(colour);
+    }
     if (first[colour] > 0) AppendRun(out, first[colour] * placed_.across, '?');
     const int end = last[colour] + 1;  // nothing to set beyond
     for (int x = first[colour]; x < end;) {

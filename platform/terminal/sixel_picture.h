@@ -44,10 +44,8 @@ class SixelPicture final : public TerminalPicture {
 
   // Appends the image of pixel rows top..bottom (exclusive) of the picture.
   void AppendImage(const FrameBytes& frame, int top, int bottom, std::string& out);
-  // Appends the definitions of the registers the frame rows first..last use and the terminal
-  // does not have yet.
-  void AppendRegisters(const FrameBytes& frame, int first, int last, std::string& out);
-  // Appends one band: the six pixel rows from top, those below bottom left alone.
+  // Appends one band: the six pixel rows from top, those below bottom left alone; a colour the
+  // terminal does not have yet is defined where the band first uses it.
   void AppendBand(const FrameBytes& frame, int top, int bottom, std::string& out);
 
   SixelSettings settings_;
