@@ -9,7 +9,7 @@
 #
 # A section's FILE is relative to the variable src, a --help FILE to the variable help; COLUMNS
 # is a comma-separated list of column headings. Markdown in: paragraphs, "- " lists, ``` blocks, tables, `code`, **bold**,
-# [links](...); images are left out.
+# [links](...); images and comment lines (<!-- ... -->) are left out.
 #
 #   awk -v src=SOURCE_DIR -v help=HELP_DIR -f render.awk TEMPLATE > PAGE
 
@@ -60,7 +60,7 @@ function markdown(lines, count, columns, tableOnly,    i, j, text, first, cells)
   first = 1
   i = 1
   while (i <= count) {
-    if (lines[i] ~ /^[ \t]*$/ || lines[i] ~ /^!\[/) { ++i; continue }
+    if (lines[i] ~ /^[ \t]*$/ || lines[i] ~ /^!\[/ || lines[i] ~ /^<!--.*-->$/) { ++i; continue }
     if (tableOnly && lines[i] !~ /^\|/) { ++i; continue }
     if (lines[i] ~ /^### /) {
       text = lines[i]

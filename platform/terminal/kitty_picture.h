@@ -1,7 +1,8 @@
 // The frame as a kitty graphics image: every frame pixel a block of screen pixels, sent as an
 // indexed PNG in place of the image before. (Compressed RGB, the protocol's other compact form,
-// carries three bytes a pixel where the PNG carries one, and bench/terminal-pictures finds it
-// larger on every frame it measures.)
+// is at best a few per cent smaller at 2x2, and only at zlib's best compression, which takes ten
+// times the PNG's time a frame; from 3x4 up it is 1.1 to 1.8 times larger. bench/terminal-pictures
+// measures both.)
 #pragma once
 
 #include <string>
