@@ -401,7 +401,8 @@ TEST(ToolCheckTest, AMeshFileGetsTheWayToViewOrConvertIt) {
       {"model.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "OFF"},
       {"model.gltf", "{\"asset\": {\"version\": \"2.0\"}}", "glTF"},
       {"mesh named.xyz", obj, "Wavefront OBJ"},
-      {"empty.fbx", "", "FBX, by its name"},
+      {"model.fbx", "\x01\x02 no format shows in these bytes", "FBX, by its name"},
+      {"empty.obj", "", nullptr},
       {"lf.xyz", "t\nPOINTS:\n1 2 3\n\nFACES:\n1 1 1\n\n", nullptr},
       {"notes.txt", "hello\n", nullptr},
   };
@@ -414,8 +415,13 @@ TEST(ToolCheckTest, AMeshFileGetsTheWayToViewOrConvertIt) {
     if (c.format == nullptr) {
       EXPECT_EQ(check.out.find("is a mesh"), std::string::npos) << check.out;
       EXPECT_EQ(info.out.find("is a mesh"), std::string::npos) << info.out;
-      EXPECT_EQ(check.out.find("LF alone") != std::string::npos, c.bytes.find("POINTS") == 2)
-          << check.out;
+      // The LF advice, in check's finding and on a line of info's, only for an object file.
+      const bool lf = c.bytes.find("POINTS") == 2;
+      EXPECT_EQ(check.out.find("LF alone") != std::string::npos, lf) << check.out;
+      EXPECT_EQ(info.out.find("\n  its lines end with LF alone, and only a CR ends a line for the "
+                              "loader; facetor_tool convert ") != std::string::npos,
+                lf)
+          << info.out;
       continue;
     }
     const std::string name(c.name);

@@ -81,8 +81,8 @@ std::vector<const Showing*> WithCapacity(const std::vector<const Showing*>& show
 // Reports how the loader ends for every showing, and marks those that load; a mesh file gets the
 // advice instead of the reason.
 void CheckLoads(const std::string& path, const std::optional<MeshAdvice>& mesh,
-                const std::vector<const Showing*>& chosen, Collector& collect,
-                std::vector<Verdict>& verdicts) {
+                const std::string& lfAdvice, const std::vector<const Showing*>& chosen,
+                Collector& collect, std::vector<Verdict>& verdicts) {
   std::map<int, LoadOutcome> byCapacity;
   for (const Showing* showing : chosen)
     if (!byCapacity.contains(showing->maxPoints))
@@ -118,11 +118,8 @@ void CheckLoads(const std::string& path, const std::optional<MeshAdvice>& mesh,
             text =
                 collect.Act(group, "end") + " with " + Quoted(outcome.message) + ": " + mesh->what;
             collect.Add(Severity::Note, 0, "load", mesh->how);
-          } else if (HasOnlyLfLineEnds(path) && HasPointsLine(path)) {
-            text +=
-                " (its lines end with LF alone, and only a CR ends a line for the loader; "
-                "facetor_tool convert " +
-                ShellWord(path, "FILE") + " FIXED.xyz rewrites it with CR LF)";
+          } else if (!lfAdvice.empty()) {
+            text += " (" + lfAdvice + ")";
           }
         }
         collect.Add(Severity::Error, outcome.line, "load", text);
@@ -438,7 +435,12 @@ Analysis Analyse(const std::string& path, const AnalysisOptions& options) {
 
   if (const std::optional<std::string> format = MeshFormat(path))
     analysis.mesh = AdviceForMesh(path, *format, options.flatOnly);
-  CheckLoads(path, analysis.mesh, chosen, collect, analysis.verdicts);
+  if (!analysis.mesh && HasOnlyLfLineEnds(path) && HasPointsLine(path))
+    analysis.lfAdvice =
+        "its lines end with LF alone, and only a CR ends a line for the loader; "
+        "facetor_tool convert " +
+        ShellWord(path, "FILE") + " FIXED.xyz rewrites it with CR LF";
+  CheckLoads(path, analysis.mesh, analysis.lfAdvice, chosen, collect, analysis.verdicts);
   analysis.file = ScanObjectFile(path);
   analysis.readable = analysis.file.end == LoadEnd::Loaded;
   const bool anyLoads = std::any_of(analysis.verdicts.begin(), analysis.verdicts.end(),

@@ -46,6 +46,7 @@ struct Analysis {
   std::vector<Verdict> verdicts;
   std::string shape;  // the shape in words, of the faces that name three different points
   std::optional<MeshAdvice> mesh;  // for a mesh file rather than an object file: what to do
+  std::string lfAdvice;            // for an object file whose lines end with LF alone
 
   // True when some finding is an error: something would stop a program.
   bool HasErrors() const;

@@ -371,6 +371,7 @@ int InfoCommand(const std::vector<std::string>& words) {
     anyShows = anyShows || (options.runPrograms ? verdict.shows : verdict.startsUp);
   }
   if (anyLoads) PrintShape(analysis);
+  if (!anyLoads && !analysis.lfAdvice.empty()) std::printf("  %s\n", analysis.lfAdvice.c_str());
   for (const Verdict& verdict : analysis.verdicts)
     std::printf("  %s: %s\n", verdict.showing->name, verdict.summary.c_str());
   return anyShows ? ExitOk : ExitProblems;

@@ -113,7 +113,9 @@ std::optional<std::string> MeshFormat(const std::string& path) {
   std::string ending = std::filesystem::path(path).extension().string();
   std::transform(ending.begin(), ending.end(), ending.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ending.size() < 2 || ending == ".xyz" || GenericEndings.contains(ending)) return std::nullopt;
+  // An empty file is no mesh, whatever its name.
+  if (head.empty() || ending.size() < 2 || ending == ".xyz" || GenericEndings.contains(ending))
+    return std::nullopt;
   if (!Assimp::Importer().IsExtensionSupported(ending)) return std::nullopt;
   std::string name = ending.substr(1);
   std::transform(name.begin(), name.end(), name.begin(),
