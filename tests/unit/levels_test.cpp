@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "display/display.h"
@@ -33,6 +34,11 @@ struct Shown {
   Triple position;
   Triple spin;
 };
+
+// How a failing case is named: its file and fill.
+void PrintTo(const Shown& shown, std::ostream* out) {
+  *out << shown.file << (shown.gouraud ? ", Gouraud" : ", flat");
+}
 
 // The viewers' objects with both fills, the demo's two at their places, and a sphere near the
 // eye, whose faces grow large on the screen and cross its edges.
@@ -96,7 +102,7 @@ bool Same(const EngineRun& a, const EngineRun& b) {
          std::memcmp(a.object.get(), b.object.get(), sizeof(Object3D)) == 0 && *a.frame == *b.frame;
 }
 
-class LevelsTest : public testing::Test {
+class LevelsTest : public testing::TestWithParam<Shown> {
  protected:
   void SetUp() override {
     OpenDisplay();
@@ -121,29 +127,37 @@ class LevelsTest : public testing::Test {
   }
 };
 
-TEST_F(LevelsTest, EveryLevelWritesWhatPlainWritesAtEveryStageOfEveryFrame) {
-  for (const Shown& shown : Cases) {
-    const Object3D& source = Prepare(shown);
-    for (const fast::EngineLevel level : LevelsHere()) {
-      if (level == fast::EngineLevel::Plain) continue;
-      EngineRun plain{std::make_unique<Object3D>(source)};
-      EngineRun other{std::make_unique<Object3D>(source)};
-      for (int frame = 1; frame <= FramesPerTurn; ++frame) {
-        for (const Step step : {Step::Transform, Step::Classify, Step::Sort, Step::Paint}) {
-          const ProgramStop plainStop =
-              StopOf([&] { RunStep(step, shown, plain, fast::EngineLevel::Plain); });
-          const ProgramStop otherStop = StopOf([&] { RunStep(step, shown, other, level); });
-          const std::string where =
-              std::string(fast::LevelName(level)) + " parts from plain in the " +
-              StepNames[static_cast<int>(step)] + " of frame " + std::to_string(frame) + ", " +
-              shown.file + (shown.gouraud ? " Gouraud" : " flat");
-          ASSERT_EQ(otherStop.line, plainStop.line) << where;
-          ASSERT_TRUE(Same(plain, other)) << where;
-        }
+TEST_P(LevelsTest, EveryLevelWritesWhatPlainWritesAtEveryStageOfEveryFrame) {
+  const Shown& shown = GetParam();
+  const Object3D& source = Prepare(shown);
+  for (const fast::EngineLevel level : LevelsHere()) {
+    if (level == fast::EngineLevel::Plain) continue;
+    EngineRun plain{std::make_unique<Object3D>(source)};
+    EngineRun other{std::make_unique<Object3D>(source)};
+    for (int frame = 1; frame <= FramesPerTurn; ++frame) {
+      for (const Step step : {Step::Transform, Step::Classify, Step::Sort, Step::Paint}) {
+        const ProgramStop plainStop =
+            StopOf([&] { RunStep(step, shown, plain, fast::EngineLevel::Plain); });
+        const ProgramStop otherStop = StopOf([&] { RunStep(step, shown, other, level); });
+        const auto where = [&] {
+          return std::string(fast::LevelName(level)) + " parts from plain in the " +
+                 StepNames[static_cast<int>(step)] + " of frame " + std::to_string(frame);
+        };
+        ASSERT_EQ(otherStop.line, plainStop.line) << where();
+        ASSERT_TRUE(Same(plain, other)) << where();
       }
     }
   }
 }
+
+// Each case a test of its own, named by its object, its fill and its place in the table.
+INSTANTIATE_TEST_SUITE_P(Gallery, LevelsTest, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<Shown>& info) {
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find('.'));
+                           return name + (info.param.gouraud ? "_gouraud_" : "_flat_") +
+                                  std::to_string(info.index);
+                         });
 
 TEST(EngineLevelTest, TheWidestLevelHereIsChosenAtStartUp) {
   EXPECT_EQ(fast::engineLevel, fast::WidestLevel());
