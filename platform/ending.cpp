@@ -16,7 +16,7 @@ constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 // Read and changed by the handlers, on any thread: lock-free atomics only.
 std::atomic<void (*)()> giveBack = nullptr;
-std::atomic<bool> holding = false;
+std::atomic<int> holding = 0;
 std::atomic<int> noted = 0;
 static_assert(std::atomic<void (*)()>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the handlers may only touch lock-free atomics");
@@ -47,7 +47,7 @@ void OnBound(int) {
 void OnEndingSignal(int signal) {
   const int error = errno;
   if (void (*hook)() = giveBack.load()) hook();
-  if (Holdable(signal) && holding.load()) {
+  if (Holdable(signal) && holding.load() > 0) {
     int none = 0;
     if (noted.compare_exchange_strong(none, signal)) {
       struct sigaction bound {};
@@ -90,7 +90,7 @@ void SetGiveBack(void (*hook)()) {
 }
 
 void HoldEndings(bool hold) {
-  holding = hold;
+  holding += hold ? 1 : -1;
 }
 
 int EndingSignal() {

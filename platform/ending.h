@@ -23,7 +23,8 @@ void SetGiveBack(void (*giveBack)());
 // While held, SIGINT, SIGTERM and SIGHUP do not end the program at once: the first one is noted
 // (EndingSignal tells it) for the program to end by itself as soon as what it writes is whole.
 // If it has not ended EndingBound after the signal (a write that waits on a pipe nobody reads),
-// the signal ends it then.
+// the signal ends it then. Holds nest, one for each file being written (the capture, a recording
+// of the window's): each HoldEndings(true) is undone by one HoldEndings(false).
 void HoldEndings(bool hold);
 
 // The ending signal noted while endings were held; 0 when none came.

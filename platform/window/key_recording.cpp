@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/capture/gif_recorder.h"
+#include "platform/ending.h"
 #include "platform/printable.h"
 #include "platform/window/save_folder.h"
 
@@ -12,6 +13,8 @@ namespace platform {
 
 SaveReport KeyRecording::Start() {
   if (recorder_) return {};
+  // From the file's first byte on.
+  HoldEndings(true);
   const Placed placed = SaveInFirstFolder(program_, ".gif", [&](NewFile& made) -> std::string {
     // The name is ours now; the capture writes the file under it.
     close(made.Release());
@@ -21,6 +24,7 @@ SaveReport KeyRecording::Start() {
     return {};
   });
   if (placed.path.empty()) {
+    HoldEndings(false);
     const std::string line = "not recording: " + placed.refusals;
     return {line, line};
   }
@@ -33,8 +37,7 @@ SaveReport KeyRecording::Start() {
 
 SaveReport KeyRecording::Stop() {
   if (!recorder_) return {};
-  const std::string cause = recorder_->Finish();
-  recorder_.reset();
+  const std::string cause = Finish();
   SaveReport report =
       cause.empty() ? SaveReport{"saved " + path_, "recording saved as " + path_ + " (" +
                                                        std::to_string(frames_) + " frames shown)"}
@@ -48,11 +51,17 @@ SaveReport KeyRecording::Record(const FrameBytes& frame, const PaletteBytes& pal
   ++frames_;
   const std::string cause = recorder_->Record(frame, palette);
   if (cause.empty()) return {};
-  static_cast<void>(recorder_->Finish());
-  recorder_.reset();
+  static_cast<void>(Finish());
   SaveReport report = Stopped(cause);
   path_.clear();
   return report;
+}
+
+std::string KeyRecording::Finish() {
+  std::string cause = recorder_->Finish();
+  recorder_.reset();
+  HoldEndings(false);
+  return cause;
 }
 
 SaveReport KeyRecording::Stopped(const std::string& cause) {

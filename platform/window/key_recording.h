@@ -18,7 +18,7 @@ class KeyRecording {
   KeyRecording(const KeyRecording&) = delete;
   KeyRecording& operator=(const KeyRecording&) = delete;
   // A recording still under way is finished, as by Stop.
-  ~KeyRecording() = default;
+  ~KeyRecording() { static_cast<void>(Stop()); }
 
   // Whether frames are being recorded.
   bool Recording() const { return recorder_ != nullptr; }
@@ -27,7 +27,8 @@ class KeyRecording {
   const std::string& Path() const { return path_; }
 
   // Starts recording into the next free file of the first save folder that takes one; the
-  // report's note is empty, as the title tells of the recording while it lasts.
+  // report's note is empty, as the title tells of the recording while it lasts. Until the file
+  // is finished, a signal that ends the program waits for the frame being written (HoldEndings).
   SaveReport Start();
   // Finishes the file.
   SaveReport Stop();
@@ -36,6 +37,9 @@ class KeyRecording {
   SaveReport Record(const FrameBytes& frame, const PaletteBytes& palette);
 
  private:
+  // Completes the file and lets ending signals end the program at once again; gives the cause
+  // when the file could not be completed.
+  std::string Finish();
   // The report of a recording that ended at the frame just given, for cause.
   SaveReport Stopped(const std::string& cause);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ending.h"
 #include "platform/pacer.h"
 #include "platform/window/display_answer.h"
 #include "platform/window/key_recording.h"
@@ -223,7 +224,8 @@ class WindowScreen final : public Screen {
   // the pause ends, and the clock starts anew from then.
   bool KeyPending() override {
     HandleEvents();
-    while (paused_ && !ending_) {
+    // A signal held off while a file is written ends the pause: the program then ends by it.
+    while (paused_ && !ending_ && EndingSignal() == 0) {
       SDL_WaitEventTimeout(nullptr, PausedPollMs);
       HandleEvents();
       UpdateTitle();

@@ -606,6 +606,42 @@ TEST_F(WindowTest, RecordKeyWritesTheGifCaptureOfTheFramesShown) {
   EXPECT_TRUE(said.ends_with("code: QUIRN\npixelkin rulezzz!!\n")) << said;
 }
 
+// A signal that ends the program while F9 records, paused or not, waits for the file to be
+// finished: the program ends as the signal asks, after the line telling where the recording is.
+TEST_F(WindowTest, EndingSignalFinishesTheRecordingFirst) {
+  for (const bool paused : {false, true}) {
+    const std::string output = directory_ + "/out.txt";
+    Process program({ProgramPath("facetor_demo")}, Environment({}), directory_, output);
+    const std::string id = FindWindow("facetor_demo");
+    ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+    auto press = [&](const std::string& key) {
+      X({"xdotool", "windowfocus", "--sync", id});
+      X({"xdotool", "key", key});
+    };
+    auto titled = [&](const std::string& words) {
+      return WaitUntil([&] {
+        return X({"xdotool", "getwindowname", id}).out.find(words) != std::string::npos;
+      });
+    };
+    const std::string path = directory_ + "/facetor_demo-000" + (paused ? "2" : "1") + ".gif";
+    press("F9");
+    ASSERT_TRUE(titled("recording " + path)) << paused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (paused) {
+      press("Pause");
+      ASSERT_TRUE(titled("paused"));
+    }
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(seconds(20)), 128 + SIGTERM) << paused;
+    const std::string said = ReadWholeFile(output);
+    EXPECT_NE(said.find("facetor_demo: recording saved as " + path + " ("), std::string::npos)
+        << said;
+    const std::optional<GifAnimation> recorded = ReadGif(path);
+    ASSERT_TRUE(recorded.has_value()) << paused;
+    EXPECT_FALSE(recorded->frames.empty());
+  }
+}
+
 // A display server that takes the connection and never answers (a frozen forwarded display, a
 // stopped compositor): a socket that listens and reads nothing. Asked for a window, the program
 // refuses with one line naming the display; choosing for itself, it says the same and goes on to
