@@ -41,6 +41,18 @@ std::uint64_t Word(const std::uint8_t* bytes) {
   return word;
 }
 
+// Scales frame pixels across by a whole factor known when compiling (the default window's three),
+// which compilers unroll: each frame pixel with a screen pixel among the columns first to last,
+// to all of its screen pixels.
+template <int Repeat>
+void RepeatPixels(const std::uint8_t* source, int first, int last, const PixelColours& colours,
+                  std::uint32_t* scaled) {
+  for (int x = first / Repeat; x <= last / Repeat; ++x) {
+    const std::uint32_t pixel = colours[source[x]];
+    for (int i = 0; i < Repeat; ++i) scaled[x * Repeat + i] = pixel;
+  }
+}
+
 }  // namespace
 
 PictureRect PlaceWindowPicture(int width, int height, Aspect aspect) {
@@ -103,6 +115,13 @@ void FrameScaler::Prepare(const PictureRect& place, Scaling scaling) {
   acrossReaders_ = Readers(across_, FrameWidth);
   acrossPure_ =
       std::all_of(across_.begin(), across_.end(), [](const Tap& tap) { return tap.share == 0; });
+  const int repeat = place.width / FrameWidth;
+  acrossRepeat_ = 0;
+  if (acrossPure_ && place.width == FrameWidth * repeat) {
+    acrossRepeat_ = repeat;
+    for (int x = 0; x < place.width; ++x)
+      if (across_[static_cast<std::size_t>(x)].first != x / repeat) acrossRepeat_ = 0;
+  }
   tapsWidth_ = place.width;
   tapsHeight_ = place.height;
   tapsScaling_ = scaling;
@@ -110,6 +129,16 @@ void FrameScaler::Prepare(const PictureRect& place, Scaling scaling) {
 }
 
 void FrameScaler::ScaleRow(const std::uint8_t* source, Span columns, std::uint32_t* scaled) {
+  // Each frame pixel as a run of the same screen pixel: no table to read.
+  if (acrossRepeat_ == 3) {
+    RepeatPixels<3>(source, columns.first, columns.last, colours_, scaled);
+    return;
+  }
+  if (acrossRepeat_ > 0) {
+    for (int x = columns.first / acrossRepeat_; x <= columns.last / acrossRepeat_; ++x)
+      std::fill_n(scaled + x * acrossRepeat_, acrossRepeat_, colours_[source[x]]);
+    return;
+  }
   // Each frame pixel looked up in the palette once, however many screen pixels show it.
   const int from = across_[static_cast<std::size_t>(columns.first)].first;
   const int to = std::max(across_[static_cast<std::size_t>(columns.last)].first,

@@ -92,11 +92,13 @@ class FrameScaler {
   std::vector<Tap> down_;
   std::vector<Span> acrossReaders_;  // for each frame column
   bool acrossPure_ = false;          // whether every screen column shows one frame column alone
+  int acrossRepeat_ = 0;  // the whole factor of screen columns to each frame column, or 0
   int tapsWidth_ = 0;
   int tapsHeight_ = 0;
   Scaling tapsScaling_ = Scaling::Sharp;
   std::array<ScaledRow, 2> scaled_;  // the two frame rows a screen row may mix, as scaled last
   std::array<std::uint32_t, FrameWidth> coloured_{};  // the row being scaled, in screen pixels
+  std::vector<std::uint32_t> mixed_;                  // a screen row mixed from two
 
   // What the block holds: the last frame painted, in these colours, at this place.
   bool painted_ = false;
