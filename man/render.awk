@@ -9,7 +9,7 @@
 #
 # A section's FILE is relative to the variable src, a --help FILE to the variable help; COLUMNS
 # is a comma-separated list of column headings. Markdown in: paragraphs, "- " lists, ``` blocks, tables, `code`, **bold**,
-# [links](...); images and comment lines (<!-- ... -->) are left out.
+# [links](...); images and comments (<!-- ... -->) are left out.
 #
 #   awk -v src=SOURCE_DIR -v help=HELP_DIR -f render.awk TEMPLATE > PAGE
 
@@ -158,12 +158,14 @@ function splitRow(row, cells,    n, i, parts) {
   return n
 }
 
-# Inline Markdown into roff: code and bold in bold, links as their text, backslashes escaped.
-# The page is read on an installed system: an object under data/ is named in the installed
-# folder, and a link to a file or a path of the source tree says that it is there.
+# Inline Markdown into roff: code and bold in bold, links as their text, comments (the marks of
+# figures a script rewrites) left out, backslashes escaped. The page is read on an installed
+# system: an object under data/ is named in the installed folder, and a link to a file or a path
+# of the source tree says that it is there.
 function inline(text,    out, isCode, code, target) {
   gsub(/\\/, "\\e", text)
   gsub(/!\[[^]]*\]\([^)]*\)/, "", text)
+  gsub(/<!--[^>]*-->/, "", text)
   while (match(text, /\[[^]]*\]\([^)]*\)/)) {
     code = substr(text, RSTART + 1, RLENGTH - 1)
     target = code
