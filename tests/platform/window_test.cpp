@@ -228,6 +228,28 @@ TEST_F(WindowTest, ResizedWindowKeepsThePictureAt4To3) {
   EXPECT_EQ(PressKeyUntilEnd(program, id), 0);
 }
 
+// Xvfb lends its clients no GPU, which its extensions say: the window draws into its surface
+// without ever loading OpenGL (Mesa's driver and LLVM alone take some 50 MB), by default as when
+// the surface is asked for.
+TEST_F(WindowTest, WindowOnAServerWithoutGpuLoadsNoOpenGl) {
+  for (const std::string setting : {"FACETOR_WINDOW=", "FACETOR_WINDOW=surface"}) {
+    const std::string output = directory_ + "/out.txt";
+    Process program({ProgramPath("screen_probe")}, Environment({"FACETOR_DISPLAY=window", setting}),
+                    "", output);
+    const std::string id = FindWindow("screen_probe");
+    ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
+    ASSERT_TRUE(ShotShows(id, [](const Screenshot& shot) { return ShowsFrame(shot, probe); }));
+    std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      EXPECT_EQ(line.find("libGL"), std::string::npos) << setting << ": " << line;
+      EXPECT_EQ(line.find("_dri.so"), std::string::npos) << setting << ": " << line;
+      EXPECT_EQ(line.find("libLLVM"), std::string::npos) << setting << ": " << line;
+    }
+    EXPECT_EQ(PressKeyUntilEnd(program, id), 0) << setting;
+  }
+}
+
 // A window resized far beyond what the GL can draw (another client can, without a window manager
 // to stop it) goes on through the window's surface, and shows the frame again once smaller.
 TEST_F(WindowTest, RendererWindowResizedBeyondItsGlGoesOnOnTheSurface) {
