@@ -11,20 +11,6 @@ namespace tool {
 
 namespace {
 
-// The difference of two places.
-Vec3 Minus(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-// The dot product.
-double Dot(const Vec3& a, const Vec3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-// The squared distance of two places.
-double Distance2(const Vec3& a, const Vec3& b) {
-  const Vec3 d = Minus(a, b);
-  return Dot(d, d);
-}
-
 // A ball while it is searched for: its squared radius, and the squared distance up to which a
 // point counts as inside, which allows for rounding.
 struct Trial {

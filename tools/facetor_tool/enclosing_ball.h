@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-namespace tool {
+#include "tools/facetor_tool/vec3.h"
 
-using Vec3 = std::array<double, 3>;
+namespace tool {
 
 struct Ball {
   Vec3 centre{};

@@ -9,23 +9,6 @@ namespace tool {
 
 namespace {
 
-// The difference of two places.
-Vec3 Minus(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-// The cross product.
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-// The dot product.
-double Dot(const Vec3& a, const Vec3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-// The Euclidean length.
-double Length(const Vec3& a) {
-  return std::sqrt(Dot(a, a));
-}
-
 // The bits of a place, with -0 taken as 0, as a key for welding.
 struct PlaceKey {
   std::uint64_t bits[3];

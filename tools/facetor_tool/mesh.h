@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/facetor_tool/vec3.h"
+
 namespace tool {
 
-using Vec3 = std::array<double, 3>;
 using Triangle = std::array<std::uint32_t, 3>;  // 0-based point numbers
 
 struct Mesh {

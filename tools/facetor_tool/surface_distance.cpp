@@ -9,19 +9,6 @@ namespace tool {
 
 namespace {
 
-// The difference of two places.
-Vec3 Minus(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-// The dot product.
-double Dot(const Vec3& a, const Vec3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-// The squared distance of two places.
-double Distance2(const Vec3& a, const Vec3& b) {
-  const Vec3 d = Minus(a, b);
-  return Dot(d, d);
-}
 // The place a + t (b - a).
 Vec3 Along(const Vec3& a, const Vec3& b, double t) {
   return {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};

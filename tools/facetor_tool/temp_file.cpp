@@ -17,6 +17,25 @@ namespace tool {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Writes all the bytes to the descriptor, through interruptions; false with the reason if not.
+bool WriteAll(int fd, const std::string& bytes, std::string& error) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing could be written";
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 TempFile::TempFile(const std::string& folder, const std::string& prefix,
                    const std::string& suffix) {
   std::error_code error;
@@ -47,17 +66,7 @@ bool TempFile::Write(const std::string& bytes, std::string& error) {
     error = fd_ < 0 ? "no temporary file" : std::strerror(errno);
     return false;
   }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "nothing could be written";
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAll(fd_, bytes, error);
 }
 
 bool TempFile::Finish(unsigned mode, std::string& error) {
@@ -102,17 +111,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 bool WriteStandardOutput(const std::string& bytes, std::string& error) {
   // Straight to the descriptor: bytes that could not be written stay in no buffer to fail again.
   std::fflush(stdout);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "nothing could be written";
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAll(STDOUT_FILENO, bytes, error);
 }
 
 }  // namespace tool
