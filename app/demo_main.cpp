@@ -1,5 +1,5 @@
 // facetor_demo as a program: start-up, the frame loop until a key is pending, shut-down. The demo
-// shows no file of its caller's; it answers --help and --version and ignores any other argument.
+// ignores its arguments; --help and --version are answered after its own lines.
 #include <string>
 
 #include "app/demo.h"
@@ -10,8 +10,6 @@ int main(int argc, char** argv) {
   const std::string invoked = argc > 0 ? std::string(argv[0]) : "facetor_demo";
   const hints::Start start{invoked.substr(invoked.find_last_of('/') + 1), invoked,
                            argc > 1 ? argv[1] : ""};
-  // The help and the version open no screen and start no capture.
-  if (hints::AnswerAsked(start)) return 0;
   platform::Start(start.program);
   {
     // A refusal of the loader ends the program in here; the hints follow its line.
@@ -22,5 +20,6 @@ int main(int argc, char** argv) {
   while (DemoPass()) {
   }
   DemoShutDown();
+  hints::Write(hints::Asked(start));
   return 0;
 }

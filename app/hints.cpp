@@ -155,22 +155,17 @@ void StopWithHints(int code, const std::string& line) {
 
 }  // namespace
 
-bool AnswerAsked(const Start& start) {
-  const std::string& argument = start.argument;
-  if (!AsksForHelp(argument) && !AsksForVersion(argument)) return false;
-  std::error_code error;
-  if (start.program != "facetor_demo" && fs::exists(argument, error)) return false;
-  const std::vector<std::string> lines =
-      AsksForHelp(argument) ? Help(start.program)
-                            : std::vector<std::string>{start.program + " " + FACETOR_VERSION};
-  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
-  return true;
+std::vector<std::string> Asked(const Start& start) {
+  if (AsksForHelp(start.argument)) return Help(start.program);
+  if (AsksForVersion(start.argument)) return {start.program + " " + FACETOR_VERSION};
+  return {};
 }
 
 std::vector<std::string> ViewerRefusal(const Start& start) {
   const std::string& argument = start.argument;
   std::error_code error;
   const bool exists = fs::exists(argument, error);
+  if (!exists && (AsksForHelp(argument) || AsksForVersion(argument))) return Asked(start);
   if (!exists && argument.size() > 1 && argument[0] == '-') {
     return {start.program + ": " + Shown(argument) + " looks like an option; " + start.program +
             " takes only the object file, and its settings from the environment (" + start.program +
@@ -198,6 +193,7 @@ std::vector<std::string> DemoRefusal(const Start& start) {
     lines = FileHint(start.program, shown.file);
     if (!lines.empty()) break;
   }
+  for (std::string& line : Asked(start)) lines.push_back(std::move(line));
   return lines;
 }
 

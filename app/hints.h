@@ -1,7 +1,7 @@
-// What the programs add for someone who is starting out: the help and the version when asked for,
-// answered before any screen opens, and, when the loader refuses a file, a hint on standard error
-// after the program's own line for the reasons the programs can name (a mesh, LF line ends, an
-// option, the demo's folder).
+// What the programs add on standard error after their own lines, where it helps someone who is
+// starting out: the help and the version when asked for, and, when the loader refuses a file, a
+// hint for the reasons the programs can name (a mesh, LF line ends, an option, the demo's
+// folder). Standard output and the exit codes stay the programs' own.
 #pragma once
 
 #include <string>
@@ -16,18 +16,18 @@ struct Start {
   std::string argument;  // the first argument, empty when none was given
 };
 
-// What to add when the loader refuses a viewer's file: a hint for a file that is a mesh, an object
-// file with LF line ends, or an argument that looks like an option; nothing otherwise.
+// What to add when the loader refuses a viewer's file: the help or the version when the argument
+// asked for it and names no file, else a hint for a file that is a mesh, an object file with LF
+// line ends, or an argument that looks like an option; nothing otherwise.
 std::vector<std::string> ViewerRefusal(const Start& start);
 
 // What to add when the loader refuses one of the demo's files: which file is missing and the
-// folder that holds both, or a hint for a mesh or LF line ends.
+// folder that holds both, or a hint for a mesh or LF line ends; then the help or version if the
+// argument asked for it.
 std::vector<std::string> DemoRefusal(const Start& start);
 
-// Writes the help or the version on standard output when the argument is --help, -h or
-// --version and, for a viewer, names no file (a file of that name is loaded as ever); whether it
-// did, and so the program ends.
-bool AnswerAsked(const Start& start);
+// The help or the version text when the argument is --help, -h or --version, else nothing.
+std::vector<std::string> Asked(const Start& start);
 
 // Writes the lines to standard error.
 void Write(const std::vector<std::string>& lines);

@@ -9,8 +9,6 @@ int main(int argc, char** argv) {
   const std::string invoked = argc > 0 ? std::string(argv[0]) : "facetor";
   const hints::Start start{invoked.substr(invoked.find_last_of('/') + 1), invoked,
                            argc > 1 ? argv[1] : ""};
-  // The help and the version open no screen and start no capture.
-  if (hints::AnswerAsked(start)) return 0;
   platform::Start(start.program, start.argument);
   {
     // A refusal of the loader ends the program in here; the hints follow its line.
