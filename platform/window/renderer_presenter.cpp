@@ -75,9 +75,8 @@ class RendererPresenter final : public Presenter {
     int width = 0, height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return true;
     // A window larger than the GL's largest texture is beyond what its drawable can be too:
-    // Mesa's llvmpipe crashes, or Xlib aborts on the oversized image. OpenGL on X draws into the
-    // window at the size the server has now, which SDL may not have heard of yet.
-    if (!WithinLargest(width, height) || !WithinLargest(ServerSize())) return false;
+    // Mesa's llvmpipe crashes, or Xlib aborts on the oversized image.
+    if (!WithinLargest(width, height)) return false;
 
     std::array<std::uint32_t, PaletteEntries> colours;
     for (int i = 0; i < PaletteEntries; ++i) {
@@ -85,6 +84,10 @@ class RendererPresenter final : public Presenter {
                    std::uint32_t{Widen(palette[i * 3 + 1])} << 8 | Widen(palette[i * 3 + 2]);
     }
     for (int i = 0; i < FrameSize; ++i) pixels_[i] = colours[frame[i]];
+    // OpenGL on X takes the window's size from the server at its first call of a frame, which
+    // SDL may not have heard of yet: asked right before it, so that a resize from elsewhere has
+    // the least time to come between.
+    if (!WithinLargest(ServerSize())) return false;
     SDL_UpdateTexture(texture_, nullptr, pixels_.data(), FrameWidth * 4);
 
     const PictureRect place = PlaceWindowPicture(width, height, style_.aspect);
