@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "platform/window/presenter.h"
@@ -18,6 +20,19 @@ bool ScalerCanWrite(const SDL_PixelFormat& format) {
          byteMask(format.Bmask);
 }
 
+// The window's surface, or none when its pixels would pass what SDL's int arithmetic holds: SDL
+// would multiply the rows by the pitch past INT_MAX and ask for a wrapped size.
+SDL_Surface* WindowSurface(SDL_Window* window) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window, &width, &height);
+  if (std::int64_t{width} * 4 * height > INT_MAX) {
+    SDL_SetError("a window of %dx%d pixels is too large for a surface", width, height);
+    return nullptr;
+  }
+  return SDL_GetWindowSurface(window);
+}
+
 class SurfacePresenter final : public Presenter {
  public:
   SurfacePresenter(SDL_Window* window, PictureStyle style) : window_(window), style_(style) {}
@@ -26,7 +41,7 @@ class SurfacePresenter final : public Presenter {
   }
 
   bool Show(const FrameBytes& frame, const PaletteBytes& palette) override {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface(window_);
     // A window too large for a surface (SDL refuses the size) shows nothing, but stays open.
     if (surface == nullptr) return true;
     SDL_Surface* target = surface;
@@ -83,7 +98,7 @@ class SurfacePresenter final : public Presenter {
 std::variant<std::unique_ptr<Presenter>, std::string> OpenSurfacePresenter(SDL_Window* window,
                                                                            PictureStyle style) {
   auto presenter = SurfacePresenterInstead(window, style);
-  if (SDL_GetWindowSurface(window) == nullptr)
+  if (WindowSurface(window) == nullptr)
     return std::string("cannot draw into the window's surface: ") + SDL_GetError();
   return presenter;
 }
