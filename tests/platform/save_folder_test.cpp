@@ -79,21 +79,33 @@ INSTANTIATE_TEST_SUITE_P(
             "InHome", "XDG_PICTURES_DIR=\"$HOME/Pictures\"", true, true, {"H", "Pictures", "T"}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
-// A current folder removed under the run has no name: it is still tried first, as ".".
-TEST(SaveFoldersTest, RemovedCurrentFolderIsTriedAsDot) {
+// While it lives, the current folder is one removed under the run, in a temporary folder that is
+// the home and the temporary folder too.
+struct RemovedCurrentFolder {
+  RemovedCurrentFolder() {
+    const std::string gone = directory + "/gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    setenv("HOME", directory.c_str(), 1);
+    setenv("TMPDIR", directory.c_str(), 1);
+  }
+  ~RemovedCurrentFolder() { fs::current_path(before); }
+  RemovedCurrentFolder(const RemovedCurrentFolder&) = delete;
+  RemovedCurrentFolder& operator=(const RemovedCurrentFolder&) = delete;
+
   const fs::path before = fs::current_path();
   const std::string directory = TempDirectory();
-  const std::string gone = directory + "/gone";
-  fs::create_directory(gone);
-  fs::current_path(gone);
-  fs::remove(gone);
-  setenv("HOME", directory.c_str(), 1);
-  setenv("TMPDIR", directory.c_str(), 1);
+};
+
+// A current folder removed under the run has no name: it is still tried first, as ".".
+TEST(SaveFoldersTest, RemovedCurrentFolderIsTriedAsDot) {
+  const RemovedCurrentFolder removed;
+  const std::string& directory = removed.directory;
   EXPECT_EQ(platform::SaveFolders(), (std::vector<std::string>{".", directory}));
   const auto made = platform::CreateNumbered(".", "facetor", ".png");
   ASSERT_TRUE(std::holds_alternative<std::string>(made));
   EXPECT_EQ(std::get<std::string>(made), "No such file or directory");
-  fs::current_path(before);
 }
 
 // Whatever stands at a name (a file, a link to nowhere, a folder) is passed by, and the link's
@@ -115,14 +127,8 @@ TEST(SaveFoldersTest, NumberedNamesPassEverythingThere) {
 
 // A folder that takes nothing is named with why, and the next one takes the file.
 TEST(SaveFoldersTest, SaveInFirstFolderSaysWhyEachFolderBeforeRefused) {
-  const fs::path before = fs::current_path();
-  const std::string directory = TempDirectory();
-  const std::string gone = directory + "/gone";
-  fs::create_directory(gone);
-  fs::current_path(gone);
-  fs::remove(gone);
-  setenv("HOME", directory.c_str(), 1);
-  setenv("TMPDIR", directory.c_str(), 1);
+  const RemovedCurrentFolder removed;
+  const std::string& directory = removed.directory;
   int writes = 0;
   const platform::Placed placed =
       platform::SaveInFirstFolder("facetor", ".png", [&](platform::NewFile&) {
@@ -139,7 +145,6 @@ TEST(SaveFoldersTest, SaveInFirstFolderSaysWhyEachFolderBeforeRefused) {
   EXPECT_EQ(failed.refusals,
             ".: No such file or directory; " + directory + ": No space left on device");
   EXPECT_FALSE(fs::exists(directory + "/facetor-0002.png"));
-  fs::current_path(before);
 }
 
 }  // namespace

@@ -168,6 +168,11 @@ class WindowTest : public ::testing::Test {
     });
   }
 
+  // Presses one key in the window, once it has the focus.
+  void PressKey(const std::string& id, const std::string& key) const {
+    X({"xdotool", "windowfocus", "--sync", id});
+    X({"xdotool", "key", key});
+  }
   // Presses a key in the window until the program ends; gives its exit code.
   int PressKeyUntilEnd(Process& program, const std::string& id) const {
     WaitUntil([&] {
@@ -411,10 +416,7 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
                   directory_, output);
   const std::string id = FindWindow("facetor_demo");
   ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
-  auto press = [&](const std::string& key) {
-    X({"xdotool", "windowfocus", "--sync", id});
-    X({"xdotool", "key", key});
-  };
+  auto press = [&](const std::string& key) { PressKey(id, key); };
   auto geometry = [&](const std::string& size) {
     return WaitUntil([&] {
       return X({"xdotool", "getwindowgeometry", id}).out.find("Geometry: " + size) !=
@@ -519,10 +521,7 @@ TEST_F(WindowTest, ScreenshotsAndRecordingsFallBackToTheUsersFolders) {
   ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
   std::filesystem::remove(folder);
   auto title = [&] { return X({"xdotool", "getwindowname", id}).out; };
-  auto press = [&](const std::string& key) {
-    X({"xdotool", "windowfocus", "--sync", id});
-    X({"xdotool", "key", key});
-  };
+  auto press = [&](const std::string& key) { PressKey(id, key); };
   // Each folder is removed once it has taken its screenshot, so the next goes further.
   const std::string refused = " (.: No such file or directory)";
   std::string said;
@@ -561,10 +560,7 @@ TEST_F(WindowTest, RecordKeyWritesTheGifCaptureOfTheFramesShown) {
                   directory_, output);
   const std::string id = FindWindow("facetor_demo");
   ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
-  auto press = [&](const std::string& key) {
-    X({"xdotool", "windowfocus", "--sync", id});
-    X({"xdotool", "key", key});
-  };
+  auto press = [&](const std::string& key) { PressKey(id, key); };
   auto title = [&] { return X({"xdotool", "getwindowname", id}).out; };
   auto frames = [&] { return ReadRaw(capture).size(); };
   const std::string first = directory_ + "/facetor_demo-0001.gif";
@@ -636,10 +632,7 @@ TEST_F(WindowTest, EndingSignalFinishesTheRecordingFirst) {
     Process program({ProgramPath("facetor_demo")}, Environment({}), directory_, output);
     const std::string id = FindWindow("facetor_demo");
     ASSERT_FALSE(id.empty()) << Whereabouts(program, output);
-    auto press = [&](const std::string& key) {
-      X({"xdotool", "windowfocus", "--sync", id});
-      X({"xdotool", "key", key});
-    };
+    auto press = [&](const std::string& key) { PressKey(id, key); };
     auto titled = [&](const std::string& words) {
       return WaitUntil([&] {
         return X({"xdotool", "getwindowname", id}).out.find(words) != std::string::npos;
