@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "platform/terminal/terminal_picture.h"
 
 namespace platform {
+
+// A band of sixels is six pixel rows.
+inline constexpr int SixelBandRows = 6;
 
 // How the terminal is set for the images and set back afterwards.
 struct SixelSettings {
@@ -48,6 +52,23 @@ class SixelPicture final : public TerminalPicture {
   // terminal does not have yet is defined where the band first uses it.
   void AppendBand(const FrameBytes& frame, int top, int bottom, std::string& out);
 
+  // The frame rows a band shows, each with the sixel bits of the band's pixel rows it takes.
+  struct BandLines {
+    std::array<const std::uint8_t*, SixelBandRows> line{};
+    std::array<std::uint8_t, SixelBandRows> bits{};
+    int count = 0;
+  };
+  // A stretch of frame columns, start to end (exclusive), where a colour has the same sixel bits.
+  struct Stretch {
+    std::int16_t start;
+    std::int16_t end;
+    std::uint8_t bits;
+  };
+  // Gathers the stretches of every colour in the band's first columns.
+  void GatherStretches(const BandLines& lines, int columns);
+  // Writes the stretches of each colour, in this order, through at; gives where the text ends.
+  char* WriteStretches(const std::uint8_t* colours, int colourCount, char* at);
+
   SixelSettings settings_;
   int fallbackCellWidth_;
   int fallbackCellHeight_;
@@ -58,8 +79,10 @@ class SixelPicture final : public TerminalPicture {
   PaletteBytes palette_{};
   bool havePalette_ = false;
   std::bitset<PaletteEntries> defined_;  // the registers the terminal has in the palette's colour
-  // The sixels of the band being written, by colour and frame column; all zero between bands.
-  std::vector<std::array<std::uint8_t, FrameWidth>> sixels_;
+  // The stretches of the band being written, by colour; all empty between bands.
+  std::vector<std::vector<Stretch>> stretches_;
+  // The band's text before it is appended: room for the longest band there is.
+  std::vector<char> bandText_;
 };
 
 }  // namespace platform
