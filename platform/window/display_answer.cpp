@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/printable.h"
 
@@ -66,30 +67,70 @@ class Descriptor {
 
 }  // namespace
 
-std::string CheckXAnswers(const std::string& display) {
+HeldXConnection::HeldXConnection(HeldXConnection&& other) noexcept
+    : child_(std::exchange(other.child_, -1)), release_(std::exchange(other.release_, -1)) {}
+
+HeldXConnection& HeldXConnection::operator=(HeldXConnection&& other) noexcept {
+  if (this != &other) {
+    Release();
+    child_ = std::exchange(other.child_, -1);
+    release_ = std::exchange(other.release_, -1);
+  }
+  return *this;
+}
+
+void HeldXConnection::Release() {
+  if (release_ >= 0) close(std::exchange(release_, -1));
+  if (child_ > 0) {
+    while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+  }
+}
+
+XAnswer CheckXAnswers(const std::string& display) {
   // Xlib has no time limit of its own: a child of ours opens the connection, as SDL will, and
-  // is given up on if it has not come back in time. Its end closes the pipe's writing side.
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return {};
-  Descriptor waiting(ends[0]);
+  // is given up on if it has not come back in time. It says it is connected with a byte, then
+  // holds the connection until its release pipe closes; a refusal ends it, closing its pipe.
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) return {};
+  Descriptor waiting(answer[0]);
+  int release[2];
+  if (pipe2(release, O_CLOEXEC) != 0) {
+    close(answer[1]);
+    return {};
+  }
   const pid_t child = fork();
   if (child < 0) {
-    close(ends[1]);
+    for (int fd : {answer[1], release[0], release[1]}) close(fd);
     return {};
   }
   if (child == 0) {
+    close(release[1]);
     // What Xlib says of a refusal is SDL's to say, once.
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0) dup2(quiet, STDERR_FILENO);
     XSetIOErrorHandler(EndChild);
-    _exit(XOpenDisplay(display.c_str()) != nullptr ? 0 : 1);
+    if (XOpenDisplay(display.c_str()) == nullptr) _exit(1);
+    const char connected = 1;
+    if (write(answer[1], &connected, 1) != 1) _exit(1);
+    char ignored;
+    while (read(release[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
   }
-  close(ends[1]);
-  const bool ended = ReadableBy(waiting.Get(), Clock::now() + AnswerWait);
-  if (!ended) kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  close(answer[1]);
+  close(release[0]);
+  HeldXConnection held(child, release[1]);
+  if (!ReadableBy(waiting.Get(), Clock::now() + AnswerWait)) {
+    kill(child, SIGKILL);
+    return {Silent("the X display " + Printable(display)), {}};
   }
-  return ended ? std::string() : Silent("the X display " + Printable(display));
+  char connected = 0;
+  while (read(waiting.Get(), &connected, 1) < 0 && errno == EINTR) {
+  }
+  if (connected != 1) return {};
+  return {{}, std::move(held)};
 }
 
 std::string CheckWaylandAnswers(const std::string& socket) {

@@ -66,13 +66,20 @@ std::string RealDrivers() {
   return drivers;
 }
 
-// Those of the drivers that answer in time; reasons gets the lines of those that do not.
-std::string AnsweringDrivers(std::string& reasons) {
+// Those of the drivers that answer in time; reasons gets the lines of those that do not, and
+// held the X check's connection.
+std::string AnsweringDrivers(std::string& reasons, HeldXConnection& held) {
   std::string drivers;
   for (std::string_view driver : {"x11", "wayland"}) {
     if (RealDrivers().find(driver) == std::string::npos) continue;
-    const std::string silent = driver == "x11" ? CheckXAnswers(std::string(Get("DISPLAY")))
-                                               : CheckWaylandAnswers(WaylandSocket());
+    std::string silent;
+    if (driver == "x11") {
+      XAnswer answer = CheckXAnswers(std::string(Get("DISPLAY")));
+      silent = std::move(answer.silent);
+      held = std::move(answer.held);
+    } else {
+      silent = CheckWaylandAnswers(WaylandSocket());
+    }
     if (!silent.empty()) {
       reasons += reasons.empty() ? silent : ", and " + silent;
     } else {
@@ -163,7 +170,8 @@ class WindowScreen final : public Screen {
   // drawing.
   WindowFailure Open() {
     std::string silent;
-    const std::string drivers = AnsweringDrivers(silent);
+    HeldXConnection held;
+    const std::string drivers = AnsweringDrivers(silent, held);
     if (drivers.empty()) return {silent, true};
     // Ctrl-C in the starting terminal ends the program as any other program; SDL would turn it
     // into a quit event instead.
@@ -182,6 +190,7 @@ class WindowScreen final : public Screen {
     const ScopedVariable noCompose("XCOMPOSEFILE", "/dev/null");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {SdlFailure("no display server")};
     videoStarted_ = true;
+    held.Release();
     if (!IsRealDriver(SDL_GetCurrentVideoDriver()))
       return {std::string("SDL chose its ") + SDL_GetCurrentVideoDriver() +
               " video driver, which shows no window"};
