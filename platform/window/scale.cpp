@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -32,6 +36,32 @@ void MixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32
   const std::uint16_t first = static_cast<std::uint16_t>(256 - share);
   for (std::size_t i = 0; i < width * sizeof *out; ++i)
     mixed[i] = static_cast<std::uint8_t>((a[i] * first + b[i] * second) >> 8);
+}
+
+// Copies pixels into the window's picture. Those pixels go to the display server, not back to us:
+// where the processor can, they are streamed past the cache, which spares reading each line of
+// the picture in before writing over it (the store's cost, most of the painting's). Finished
+// with Streamed.
+void PaintPixels(std::uint32_t* out, const std::uint32_t* from, std::size_t count) {
+#if defined(__SSE2__)
+  std::size_t i = 0;
+  for (; i < count && reinterpret_cast<std::uintptr_t>(out + i) % 16 != 0; ++i)
+    _mm_stream_si32(reinterpret_cast<int*>(out + i), static_cast<int>(from[i]));
+  for (; i + 4 <= count; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  for (; i < count; ++i)
+    _mm_stream_si32(reinterpret_cast<int*>(out + i), static_cast<int>(from[i]));
+#else
+  std::memcpy(out, from, count * sizeof *out);
+#endif
+}
+
+// Makes the streamed pixels seen by whoever reads the picture next.
+void Streamed() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 // Eight bytes of a frame row as one word, for comparing rows eight pixels at a time.
@@ -126,6 +156,7 @@ void FrameScaler::Prepare(const PictureRect& place, Scaling scaling) {
   tapsHeight_ = place.height;
   tapsScaling_ = scaling;
   for (ScaledRow& kept : scaled_) kept.pixels.assign(static_cast<std::size_t>(place.width), 0);
+  mixed_.assign(static_cast<std::size_t>(place.width), 0);
 }
 
 void FrameScaler::ScaleRow(const std::uint8_t* source, Span columns, std::uint32_t* scaled) {
@@ -202,12 +233,14 @@ void FrameScaler::PaintRows(const FrameBytes& frame, const PictureRect& place,
                          place.x + columns.first;
     const std::uint32_t* upper = Scaled(frame, tap.first, columns, tap.second) + columns.first;
     const std::size_t count = static_cast<std::size_t>(columns.last - columns.first + 1);
-    // Screen rows that show one frame row alone are copies of its scaled row.
+    // Screen rows that show one frame row alone are copies of its scaled row; the others are
+    // mixed in a row of our own first, which stays in the cache.
     if (tap.share == 0) {
-      std::memcpy(out, upper, count * sizeof *out);
+      PaintPixels(out, upper, count);
     } else {
-      MixRows(upper, Scaled(frame, tap.second, columns, tap.first) + columns.first, tap.share, out,
-              count);
+      MixRows(upper, Scaled(frame, tap.second, columns, tap.first) + columns.first, tap.share,
+              mixed_.data(), count);
+      PaintPixels(out, mixed_.data(), count);
     }
     if (whole) continue;
     const int left = place.x + columns.first;
@@ -293,6 +326,7 @@ const std::vector<PictureRect>& FrameScaler::Paint(const FrameBytes& frame,
   } else {
     PaintChanges(frame, place, block);
   }
+  Streamed();
   painted_ = true;
   frame_ = frame;
   black_ = black;
