@@ -16,11 +16,43 @@ constexpr auto WholeEvery = std::chrono::seconds(3);
 // The registers every frame may need: one for each palette entry.
 constexpr int RegistersNeeded = PaletteEntries;
 
+// The longest run of one sixel: a whole row of the picture.
+constexpr int LongestRun = FrameWidth * LargestFactor;
+static_assert(LongestRun <= 9999, "a run's count has at most four digits");
+
 // The most text one band takes: every colour introduced and defined, and for each stretch (a
-// frame column starts at most one in each of the band's rows) the blanks before it and itself.
+// frame column starts at most one in each of the band's rows) the blanks before it and itself;
+// then the few bytes a run's text writes beyond its end.
 constexpr std::size_t BandTextMost = PaletteEntries * (sizeof "$#255;2;100;100;100" - 1) +
-                                     FrameWidth * SixelBandRows * 2 * (sizeof "!9999?" - 1);
-static_assert(FrameWidth * LargestFactor <= 9999, "a run of a whole row has at most four digits");
+                                     FrameWidth * SixelBandRows * 2 * (sizeof "!9999?" - 1) + 8;
+
+// The text of a run of one sixel, but for the sixel itself: "!count" where a repeat is shorter,
+// then the sixel written repeat times (once after a count, else count times).
+struct RunText {
+  std::array<char, 5> prefix;
+  std::uint8_t prefixLength;
+  std::uint8_t repeat;
+};
+
+// The text of every run up to the longest, made when the program is built.
+constexpr std::array<RunText, LongestRun + 1> MakeRunTexts() {
+  std::array<RunText, LongestRun + 1> texts{};
+  for (int count = 0; count <= LongestRun; ++count) {
+    RunText& text = texts[count];
+    if (count <= 3) {
+      text.repeat = static_cast<std::uint8_t>(count);
+      continue;
+    }
+    text.prefix[0] = '!';
+    const int digits = count >= 1000 ? 4 : count >= 100 ? 3 : count >= 10 ? 2 : 1;
+    for (int value = count, at = digits; at > 0; value /= 10, --at)
+      text.prefix[at] = static_cast<char>('0' + value % 10);
+    text.prefixLength = static_cast<std::uint8_t>(digits + 1);
+    text.repeat = 1;
+  }
+  return texts;
+}
+constexpr std::array<RunText, LongestRun + 1> RunTexts = MakeRunTexts();
 
 // A 6-bit DAC value in the per cent a sixel colour takes, nearest to its 8-bit colour.
 std::uint32_t Percent(std::uint8_t dac) {
@@ -38,41 +70,31 @@ void PutNumber(char*& at, std::uint32_t value) {
 }
 
 // Puts count pixels of one sixel at at, with a repeat where it is shorter, and moves at past them.
-// Three are written either way: a band's room holds a repeat for every run.
+// Eight bytes are written whatever the count: the band's room allows for those past the run.
 void PutRun(char*& at, int count, char sixel) {
-  if (count > 3) {
-    *at++ = '!';
-    PutNumber(at, static_cast<std::uint32_t>(count));
-    *at++ = sixel;
-  } else {
-    std::memset(at, sixel, 3);
-    at += count;
-  }
+  const RunText& text = RunTexts[static_cast<std::size_t>(count)];
+  std::memcpy(at, text.prefix.data(), text.prefix.size());
+  at += text.prefixLength;
+  std::memset(at, sixel, 3);
+  at += text.repeat;
 }
 
-// The first column after x, or columns, where any of count rows has another colour than in the
-// column before: eight columns are compared at a time, since most runs are long.
-int NextChange(const std::uint8_t* const* rows, int count, int x, int columns) {
+// The first column after x, or columns, where the row has another colour than in the column
+// before: eight columns are compared at a time, since most runs are long.
+int NextChange(const std::uint8_t* row, int x, int columns) {
   int at = x + 1;
   for (; at + 8 <= columns; at += 8) {
-    std::uint64_t differ = 0;
-    for (int row = 0; row < count; ++row) {
-      std::uint64_t here, before;
-      std::memcpy(&here, rows[row] + at, 8);
-      std::memcpy(&before, rows[row] + at - 1, 8);
-      differ |= here ^ before;
-    }
-    if (differ != 0) {
+    std::uint64_t here, before;
+    std::memcpy(&here, row + at, 8);
+    std::memcpy(&before, row + at - 1, 8);
+    if (const std::uint64_t differ = here ^ before; differ != 0) {
       const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
                                                                   : std::countl_zero(differ);
       return at + bits / 8;
     }
   }
-  for (; at < columns; ++at) {
-    for (int row = 0; row < count; ++row)
-      if (rows[row][at] != rows[row][at - 1]) return at;
-  }
-  return columns;
+  while (at < columns && row[at] == row[at - 1]) ++at;
+  return at;
 }
 
 }  // namespace
@@ -190,17 +212,21 @@ void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std:
       lines.line[lines.count++] = frame.data() + frameRow * FrameWidth;
     lines.bits[lines.count - 1] = static_cast<std::uint8_t>(lines.bits[lines.count - 1] | 1 << bit);
   }
-  // The colours in the order the band first uses them, row by row.
+  // Where the runs of each row start, and the colours in the order the band first uses them.
   std::array<std::uint8_t, PaletteEntries> colours;
   int colourCount = 0;
   std::array<bool, PaletteEntries> seen{};
   for (int group = 0; group < lines.count; ++group) {
-    for (int x = 0; x < columns; x = NextChange(&lines.line[group], 1, x, columns)) {
-      const std::uint8_t colour = lines.line[group][x];
-      if (seen[colour]) continue;
-      seen[colour] = true;
-      colours[colourCount++] = colour;
+    const std::uint8_t* line = lines.line[group];
+    RowRuns& runs = lines.runs[group];
+    runs.count = 0;
+    for (int x = 0; x < columns; x = NextChange(line, x, columns)) {
+      runs.start[runs.count++] = static_cast<std::int16_t>(x);
+      if (seen[line[x]]) continue;
+      seen[line[x]] = true;
+      colours[colourCount++] = line[x];
     }
+    runs.start[runs.count] = static_cast<std::int16_t>(columns);
   }
   GatherStretches(lines, columns);
   char* const text = bandText_.data();
@@ -209,8 +235,11 @@ void SixelPicture::AppendBand(const FrameBytes& frame, int top, int bottom, std:
 
 void SixelPicture::GatherStretches(const BandLines& lines, int columns) {
   // Where a colour starts or ends in any of the rows, the bits of every colour may change.
+  std::array<int, SixelBandRows> run{};  // the run of each row that x is in
   for (int x = 0; x < columns;) {
-    const int end = NextChange(lines.line.data(), lines.count, x, columns);
+    int end = columns;
+    for (int group = 0; group < lines.count; ++group)
+      end = std::min<int>(end, lines.runs[group].start[run[group] + 1]);
     for (int group = 0; group < lines.count; ++group) {
       const std::uint8_t colour = lines.line[group][x];
       // Rows of one colour give it their bits together, once, at its first row.
@@ -228,6 +257,8 @@ void SixelPicture::GatherStretches(const BandLines& lines, int columns) {
       else
         stretches.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(end), bits});
     }
+    for (int group = 0; group < lines.count; ++group)
+      if (lines.runs[group].start[run[group] + 1] == end) ++run[group];
     x = end;
   }
 }

@@ -52,10 +52,17 @@ class SixelPicture final : public TerminalPicture {
   // terminal does not have yet is defined where the band first uses it.
   void AppendBand(const FrameBytes& frame, int top, int bottom, std::string& out);
 
-  // The frame rows a band shows, each with the sixel bits of the band's pixel rows it takes.
+  // Where each run of one colour starts along a frame row, then where the row ends.
+  struct RowRuns {
+    std::array<std::int16_t, FrameWidth + 1> start;
+    int count;
+  };
+  // The frame rows a band shows, each with the sixel bits of the band's pixel rows it takes and
+  // its runs.
   struct BandLines {
     std::array<const std::uint8_t*, SixelBandRows> line{};
     std::array<std::uint8_t, SixelBandRows> bits{};
+    std::array<RowRuns, SixelBandRows> runs;
     int count = 0;
   };
   // A stretch of frame columns, start to end (exclusive), where a colour has the same sixel bits.
