@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -71,6 +72,14 @@ sigset_t HandingSignals() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGTSTP, SIGCONT})
     sigaddset(&signals, signal);
   return signals;
+}
+
+// Whether standard input and standard output are the same terminal.
+bool OneTerminal() {
+  struct stat input {};
+  struct stat output {};
+  return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         S_ISCHR(input.st_mode) && S_ISCHR(output.st_mode) && input.st_rdev == output.st_rdev;
 }
 
 // Writes all of text, retrying after interruptions; gives up quietly if the terminal is gone.
@@ -274,6 +283,11 @@ TerminalMode::TerminalMode(Part part) {
     saved.pictureSettings.c_lflag &= ~(ICANON | ECHO);
     saved.pictureSettings.c_cc[VMIN] = 1;
     saved.pictureSettings.c_cc[VTIME] = 0;
+    // The picture places all it writes itself and writes no newline, so the kernel need not look
+    // at each of its bytes for one to turn into CR LF: at megabytes a second that scan costs more
+    // than the picture. Only where these settings are those of the terminal written to, and only
+    // while the picture is up: every message is written after the settings are put back.
+    if (saved.screen && OneTerminal()) saved.pictureSettings.c_oflag &= ~OPOST;
   }
   saved.output = -1;
   if (saved.screen) {
