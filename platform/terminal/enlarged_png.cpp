@@ -10,6 +10,8 @@
 #include <queue>
 #include <vector>
 
+#include "platform/terminal/row_runs.h"
+
 namespace platform {
 
 namespace {
@@ -39,17 +41,32 @@ struct Symbol {
   std::uint8_t extra;
 };
 
+// The lengths each length code starts at, and its extra bits.
+constexpr std::array<std::uint16_t, 29> LengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
 // The length code of a match of length 3 to 258.
-Symbol LengthSymbol(int length) {
-  static constexpr std::array<std::uint16_t, 29> Base = {
-      3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-  static constexpr std::array<std::uint8_t, 29> Extra = {
-      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-  int i = static_cast<int>(std::upper_bound(Base.begin(), Base.end(), length) - Base.begin()) - 1;
-  return {static_cast<std::uint16_t>(257 + i), Extra[i],
-          static_cast<std::uint8_t>(length - Base[i])};
+constexpr Symbol LengthSymbol(int length) {
+  int i = static_cast<int>(std::upper_bound(LengthBase.begin(), LengthBase.end(), length) -
+                           LengthBase.begin()) -
+          1;
+  return {static_cast<std::uint16_t>(257 + i), LengthExtra[i],
+          static_cast<std::uint8_t>(length - LengthBase[i])};
 }
+
+// The length code of every match length, made when the program is built.
+constexpr std::array<Symbol, LongestMatch + 1> LengthSymbols = [] {
+  std::array<Symbol, LongestMatch + 1> symbols{};
+  for (int length = ShortestMatch; length <= LongestMatch; ++length)
+    symbols[length] = LengthSymbol(length);
+  return symbols;
+}();
+
+// The most bits one symbol takes: the longest code, the most extra bits and the distance code.
+constexpr std::size_t SymbolBitsMost = LongestCode + 5 + 1;
 
 // The symbols of the image data, how often each code comes, and the Adler-32 checksum of the
 // bytes they stand for.
@@ -68,7 +85,7 @@ class Symbols {
     while (left >= ShortestMatch) {
       int length = std::min(left, LongestMatch);
       if (left - length > 0 && left - length < ShortestMatch) length = left - ShortestMatch;
-      Add(LengthSymbol(length));
+      Add(LengthSymbols[length]);
       left -= length;
     }
     for (; left > 0; --left) Add({value, 0, 0});
@@ -153,29 +170,29 @@ std::vector<std::uint16_t> Codes(const std::vector<std::uint8_t>& lengths) {
   return codes;
 }
 
-// Writes bits from the low bit of each byte up, as deflate does.
+// Writes bits from the low bit of each byte up, as deflate does, through a pointer into room
+// made for all of them beforehand.
 class BitWriter {
  public:
-  explicit BitWriter(std::string& out) : out_(out) {}
+  explicit BitWriter(char* at) : at_(at) {}
   // Appends the low bits of value (at most 32).
   void Put(std::uint32_t value, int bits) {
     buffer_ |= std::uint64_t{value} << count_;
     count_ += bits;
     if (count_ < 32) return;
-    const char bytes[4] = {static_cast<char>(buffer_), static_cast<char>(buffer_ >> 8),
-                           static_cast<char>(buffer_ >> 16), static_cast<char>(buffer_ >> 24)};
-    out_.append(bytes, 4);
+    for (int byte = 0; byte < 4; ++byte) *at_++ = static_cast<char>(buffer_ >> (8 * byte));
     buffer_ >>= 32;
     count_ -= 32;
   }
-  // Writes out what is left, the last byte filled with zeros.
-  void Align() {
-    for (; count_ > 0; count_ -= 8, buffer_ >>= 8) out_.push_back(static_cast<char>(buffer_));
+  // Writes out what is left, the last byte filled with zeros; gives where the bits end.
+  char* Align() {
+    for (; count_ > 0; count_ -= 8, buffer_ >>= 8) *at_++ = static_cast<char>(buffer_);
     count_ = 0;
+    return at_;
   }
 
  private:
-  std::string& out_;
+  char* at_;
   std::uint64_t buffer_ = 0;
   int count_ = 0;
 };
@@ -214,8 +231,12 @@ std::vector<LengthSymbolOfCode> RunLengths(const std::vector<std::uint8_t>& leng
 
 // The zlib stream of the symbols: one deflate block with codes of its own, then the checksum.
 std::string Deflate(const Symbols& symbols) {
-  std::string out = "\x78\x01";
-  BitWriter bits(out);
+  // The zlib header, the block's codes (at most a few hundred bytes) and its symbols.
+  constexpr std::size_t Header = 2;
+  std::string out(Header + 1024 + (symbols.List().size() * SymbolBitsMost + 7) / 8, '\0');
+  out[0] = '\x78';
+  out[1] = '\x01';
+  BitWriter bits(out.data() + Header);
   const std::array<std::uint32_t, LiteralCodes>& counts = symbols.Counts();
   const std::vector<std::uint8_t> literalLengths =
       CodeLengths({counts.begin(), counts.end()}, LongestCode);
@@ -253,7 +274,7 @@ std::string Deflate(const Symbols& symbols) {
       bits.Put(0, 1);  // distance 1: the first distance code
     }
   }
-  bits.Align();
+  out.resize(static_cast<std::size_t>(bits.Align() - out.data()));
   const std::uint32_t adler = symbols.Adler();
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(adler >> shift));
   return out;
@@ -284,8 +305,7 @@ std::string EncodeEnlargedPng(const FrameBytes& frame, const PaletteBytes& palet
     for (int x = 0; x < FrameWidth; ++x) up[x] = static_cast<std::uint8_t>(pixels[x] - above[x]);
     symbols.Run(FilterUp, 1);
     for (int x = 0; x < FrameWidth;) {
-      int end = x + 1;
-      while (end < FrameWidth && up[end] == up[x]) ++end;
+      const int end = NextChange(up.data(), x, FrameWidth);
       symbols.Run(up[x], (end - x) * across);
       x = end;
     }
@@ -299,7 +319,10 @@ std::string EncodeEnlargedPng(const FrameBytes& frame, const PaletteBytes& palet
   const std::string data = Deflate(symbols);
 
   std::string encoded;
-  const int entries = *std::max_element(frame.begin(), frame.end()) + 1;
+  // The palette goes up to the highest entry used.
+  std::uint8_t highest = 0;
+  for (const std::uint8_t pixel : frame) highest = std::max(highest, pixel);
+  const int entries = highest + 1;
   std::array<png_color, PaletteEntries> colours;
   for (int i = 0; i < entries; ++i)
     colours[i] = {Widen(palette[i * 3]), Widen(palette[i * 3 + 1]), Widen(palette[i * 3 + 2])};

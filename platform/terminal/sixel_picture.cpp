@@ -1,10 +1,10 @@
 #include "platform/terminal/sixel_picture.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "platform/terminal/escapes.h"
+#include "platform/terminal/row_runs.h"
 
 namespace platform {
 
@@ -77,24 +77,6 @@ void PutRun(char*& at, int count, char sixel) {
   at += text.prefixLength;
   std::memset(at, sixel, 3);
   at += text.repeat;
-}
-
-// The first column after x, or columns, where the row has another colour than in the column
-// before: eight columns are compared at a time, since most runs are long.
-int NextChange(const std::uint8_t* row, int x, int columns) {
-  int at = x + 1;
-  for (; at + 8 <= columns; at += 8) {
-    std::uint64_t here, before;
-    std::memcpy(&here, row + at, 8);
-    std::memcpy(&before, row + at - 1, 8);
-    if (const std::uint64_t differ = here ^ before; differ != 0) {
-      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                                  : std::countl_zero(differ);
-      return at + bits / 8;
-    }
-  }
-  while (at < columns && row[at] == row[at - 1]) ++at;
-  return at;
 }
 
 }  // namespace
