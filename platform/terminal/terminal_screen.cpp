@@ -24,6 +24,10 @@ namespace platform {
 
 namespace {
 
+// How long a terminal that took only part of a text is left to read before the next write: each
+// write then fills much of its buffer, not only the few kilobytes read since the last one.
+constexpr auto RestWhenFull = std::chrono::milliseconds(1);
+
 // Turning a frame into text may take chafa several milliseconds, and a terminal may take its text
 // slower still: neither may hold up the frame loop. So a drawing thread turns the newest frame
 // into text while the loop goes on, and the loop itself writes the text out without blocking,
@@ -91,11 +95,13 @@ class TerminalScreen final : public Screen {
       Pump();
       const auto now = RetracePacer::Clock::now();
       if (now >= tick) return;
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(tick - now);
+      // A terminal that took only part of the text is left to take it in before the rest.
+      const auto until = sent_ < text_.size() && now < writeAt_ ? std::min(tick, writeAt_) : tick;
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
       const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
                              static_cast<long>(left.count() % 1'000'000'000)};
       pollfd watched[2] = {{wakeUp_, POLLIN, 0}, {output_, POLLOUT, 0}};
-      const nfds_t count = sent_ < text_.size() ? 2 : 1;
+      const nfds_t count = sent_ < text_.size() && now >= writeAt_ ? 2 : 1;
       if (ppoll(watched, count, &timeout, nullptr) > 0 && (watched[0].revents & POLLIN)) {
         std::uint64_t ignored;
         [[maybe_unused]] ssize_t got = read(wakeUp_, &ignored, sizeof ignored);
@@ -162,6 +168,7 @@ class TerminalScreen final : public Screen {
   void Pump() {
     const TerminalMode::Writing writing;
     if (!writing.Taken()) return;
+    if (sent_ < text_.size() && RetracePacer::Clock::now() < writeAt_) return;
     for (;;) {
       if (sent_ >= text_.size()) {
         std::lock_guard lock(mutex_);
@@ -177,9 +184,15 @@ class TerminalScreen final : public Screen {
       if (written < 0 && errno != EAGAIN) {
         broken_ = true;  // the terminal is gone: nothing more is written
         sent_ = text_.size();
+        return;
       }
-      if (written <= 0) return;  // full for now: the rest goes out later
-      sent_ += static_cast<std::size_t>(written);
+      if (written > 0) sent_ += static_cast<std::size_t>(written);
+      if (sent_ < text_.size()) {
+        // Full for now: the rest goes out once the terminal has read a good part of it, in one
+        // write rather than in one for each few kilobytes it reads meanwhile.
+        writeAt_ = RetracePacer::Clock::now() + RestWhenFull;
+        return;
+      }
     }
   }
 
@@ -207,6 +220,7 @@ class TerminalScreen final : public Screen {
   std::string text_;
   std::size_t sent_ = 0;
   bool broken_ = false;
+  RetracePacer::Clock::time_point writeAt_;  // no write before, the terminal being full
 
   std::thread drawer_;
 };
