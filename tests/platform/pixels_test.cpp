@@ -216,38 +216,59 @@ std::vector<PaletteFrame> TorusFrames(const std::string& directory, int count) {
 }
 
 // Each frame drawn in turn onto one screen: the picture after every text is the frame, though
-// later texts draw only the rows that changed and write each register once.
+// later texts draw only the rows that changed and write each register once. At every factor,
+// and with cells whose height puts the bands across frame rows.
 TEST(SixelPictureTest, EveryTextLeavesTheFrameOnTheScreen) {
   const std::string directory = TempDirectory();
   const std::vector<PaletteFrame> frames = TorusFrames(directory, 30);
   ASSERT_EQ(frames.size(), 30u);
-  for (bool shared : {true, false}) {
-    SCOPED_TRACE(shared ? "shared registers" : "registers in every image");
-    const TerminalSize size{100, 40, 0.5, 8, 16};  // 2x2, at cell 10, 7
-    SixelPicture picture(Aspect::Monitor, {shared, "", ""}, 0, 0);
-    SixelCanvas canvas(800, 640, 8, 16);
-    std::size_t totalBytes = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      std::string text;
-      picture.Render(frames[i].pixels, frames[i].palette, size, text);
-      totalBytes += text.size();
-      int images = DrawSixels(text, canvas, [&](const std::vector<int>& defined) {
-        if (shared && i > 0) {
-          EXPECT_EQ(std::count(defined.begin(), defined.end(), 1), 0);
-        }
-      });
-      ASSERT_GE(images, 1) << "frame " << i;
-      const std::vector<std::uint8_t> rgb = CanvasRgb(canvas);
-      // Sixel colours are per cent: the nearest is within 2 of the 8-bit colour.
-      ASSERT_TRUE(
-          ShowsFrameAt(rgb, canvas.width, 80, 112, 2, 2, frames[i].pixels, frames[i].palette, 2))
-          << "frame " << i;
+  // The larger pictures over fewer frames and with shared registers only, which the bands'
+  // text does not depend on.
+  struct Case {
+    const char* what;
+    TerminalSize size;
+    int across, down, left, top;  // where the picture lands, in pixels
+    std::size_t frames;
+    bool bothKindsOfRegisters;
+  };
+  const Case cases[] = {
+      {"2x2", {100, 40, 0.5, 8, 16}, 2, 2, 80, 112, 30, true},
+      {"3x4", {130, 52, 0.5, 8, 16}, 3, 4, 40, 0, 8, false},
+      {"5x6", {204, 77, 0.5, 8, 16}, 5, 6, 16, 0, 8, false},
+      {"4x5 on cells of 7x13", {190, 80, 0.5, 7, 13}, 4, 5, 21, 13, 8, false},
+  };
+  for (const Case& c : cases) {
+    for (bool shared : {true, false}) {
+      if (!shared && !c.bothKindsOfRegisters) continue;
+      SCOPED_TRACE(std::string(c.what) +
+                   (shared ? ", shared registers" : ", registers in every image"));
+      SixelPicture picture(Aspect::Monitor, {shared, "", ""}, 0, 0);
+      SixelCanvas canvas(c.size.columns * c.size.cellWidth, c.size.rows * c.size.cellHeight,
+                         c.size.cellWidth, c.size.cellHeight);
+      std::size_t totalBytes = 0;
+      for (std::size_t i = 0; i < c.frames; ++i) {
+        std::string text;
+        picture.Render(frames[i].pixels, frames[i].palette, c.size, text);
+        totalBytes += text.size();
+        int images = DrawSixels(text, canvas, [&](const std::vector<int>& defined) {
+          if (shared && i > 0) {
+            EXPECT_EQ(std::count(defined.begin(), defined.end(), 1), 0);
+          }
+        });
+        ASSERT_GE(images, 1) << "frame " << i;
+        const std::vector<std::uint8_t> rgb = CanvasRgb(canvas);
+        // Sixel colours are per cent: the nearest is within 2 of the 8-bit colour.
+        ASSERT_TRUE(ShowsFrameAt(rgb, canvas.width, c.left, c.top, c.across, c.down,
+                                 frames[i].pixels, frames[i].palette, 2))
+            << "frame " << i;
+      }
+      // A frame that did not change writes nothing.
+      std::string again;
+      picture.Render(frames[c.frames - 1].pixels, frames[c.frames - 1].palette, c.size, again);
+      EXPECT_EQ(again, "");
+      if (&c == &cases[0])
+        RecordProperty(shared ? "bytesShared" : "bytesEach", std::to_string(totalBytes));
     }
-    // A frame that did not change writes nothing.
-    std::string again;
-    picture.Render(frames.back().pixels, frames.back().palette, size, again);
-    EXPECT_EQ(again, "");
-    RecordProperty(shared ? "bytesShared" : "bytesEach", std::to_string(totalBytes));
   }
 }
 
