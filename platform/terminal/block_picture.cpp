@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 // How often all cells are written again, whatever changed.
-constexpr auto WholeEvery = std::chrono::seconds(3);
 
 // The levels of each component in the terminal's 6x6x6 colour cube (colours 16..231).
 constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -73,12 +72,12 @@ void BlockPicture::Place(const TerminalSize& size, Aspect aspect) {
     sampleRows_[half] = (2 * half + 1) * FrameHeight / (2 * halves);
   cells_.assign(static_cast<std::size_t>(place.width) * place.height, Cell{});
   writer_.ForgetScreen();
-  drawnWhole_ = Clock::now();
+  drawnWhole_ = Now();
 }
 
 void BlockPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
                         std::string& out) {
-  if (const Clock::time_point now = Clock::now(); now - drawnWhole_ >= WholeEvery) {
+  if (const Clock::time_point now = Now(); now - drawnWhole_ >= WholeEvery) {
     writer_.ForgetScreen();
     drawnWhole_ = now;
   }

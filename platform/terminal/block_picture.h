@@ -28,8 +28,6 @@ class BlockPicture final : public TerminalPicture {
   void Draw(const FrameBytes& frame, const PaletteBytes& palette, int terminalColumns,
             std::string& out) override;
 
-  using Clock = std::chrono::steady_clock;
-
   // Picks the frame pixels each cell shows, for the picture fitted in the terminal's cells.
   void Place(const TerminalSize& size, Aspect aspect) override;
 

@@ -11,7 +11,6 @@ namespace platform {
 namespace {
 
 // How often the whole picture is drawn again, whatever changed.
-constexpr auto WholeEvery = std::chrono::seconds(3);
 
 // The registers every frame may need: one for each palette entry.
 constexpr int RegistersNeeded = PaletteEntries;
@@ -115,7 +114,7 @@ void SixelPicture::Place(const TerminalSize& size, Aspect aspect) {
 
 void SixelPicture::Draw(const FrameBytes& frame, const PaletteBytes& palette, int,
                         std::string& out) {
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = Now();
   bool whole = placedAnew_ || now - drawnWhole_ >= WholeEvery;
   if (placedAnew_) {
     out += settings_.begin;  // again after a stop and continue, which gave the terminal back

@@ -38,8 +38,6 @@ class SixelPicture final : public TerminalPicture {
                int fallbackCellHeight);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void Place(const TerminalSize& size, Aspect aspect) override;
   // Draws the rows of cells that hold changed frame rows, all of them after a new place, a new
   // palette and every few seconds.

@@ -2,6 +2,7 @@
 // terminal: its size, the shape of its cells and where the picture goes on it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -42,16 +43,19 @@ PictureRect FitOnTerminal(const TerminalSize& size, Aspect aspect);
 
 class TerminalPicture {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit TerminalPicture(Aspect aspect) : aspect_(aspect) {}
   TerminalPicture(const TerminalPicture&) = delete;
   TerminalPicture& operator=(const TerminalPicture&) = delete;
   virtual ~TerminalPicture() = default;
 
   // Appends to out the escape text that draws the frame fitted on a terminal of this size, each
-  // text drawing on what the ones before drew. A new size first erases the whole screen, so that
-  // no part of a larger picture is left standing.
+  // text drawing on what the ones before drew; now is when it is drawn. A new size first erases
+  // the whole screen, so that no part of a larger picture is left standing.
   void Render(const FrameBytes& frame, const PaletteBytes& palette, const TerminalSize& size,
-              std::string& out) {
+              Clock::time_point now, std::string& out) {
+    now_ = now;
     if (size_ != size) {
       size_ = size;
       Place(size, aspect_);
@@ -63,6 +67,14 @@ class TerminalPicture {
   // Makes the next Render erase the screen and draw the whole picture, as after a new size.
   void ForgetScreen() { size_.reset(); }
 
+ protected:
+  // How often a picture that draws only what changed draws all of it again, in case anything
+  // else wrote to the terminal meanwhile.
+  static constexpr auto WholeEvery = std::chrono::seconds(3);
+
+  // When the text being made is drawn.
+  Clock::time_point Now() const { return now_; }
+
  private:
   // Makes ready to draw the picture of this aspect on a screen of this size just erased.
   virtual void Place(const TerminalSize& size, Aspect aspect) = 0;
@@ -72,6 +84,7 @@ class TerminalPicture {
 
   Aspect aspect_;
   std::optional<TerminalSize> size_;  // the size last drawn on; none when the screen is unknown
+  Clock::time_point now_;
 };
 
 }  // namespace platform

@@ -150,7 +150,8 @@ class TerminalScreen final : public Screen {
       }
       if (TerminalMode::TakeRedrawRequest()) picture->ForgetScreen();
       text.assign(BeginUpdateSequence);
-      picture->Render(drawing.frame, drawing.palette, ReadTerminalSize(output_), text);
+      picture->Render(drawing.frame, drawing.palette, ReadTerminalSize(output_),
+                      TerminalPicture::Clock::now(), text);
       if (text.size() == std::size(BeginUpdateSequence) - 1) continue;  // nothing changed
       text += EndUpdateSequence;
       {

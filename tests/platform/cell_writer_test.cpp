@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -16,6 +17,8 @@
 
 namespace platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A terminal that knows the cursor moves, colours, erase and the three glyphs the writer uses.
 // Anything else it meets, or a cell written while it does not know where the cursor is, fails
@@ -278,7 +281,7 @@ TEST(CellWriterTest, RandomChangesLeaveExactlyTheNewPicture) {
 
 // The half-block picture on a 40x12 terminal of cells of 1:2: 32x12 cells, each half showing the
 // frame pixel under its centre.
-TEST(CellWriterTest, APictureIsDrawnWholeOnANewSizeOrAfterItForgotTheScreen) {
+TEST(CellWriterTest, APictureIsDrawnWholeOnANewSizeEveryFewSecondsAndAfterAStop) {
   PaletteBytes palette{};
   for (int i = 0; i < PaletteEntries; ++i) {
     palette[i * 3] = static_cast<std::uint8_t>(i % 64);
@@ -291,9 +294,9 @@ TEST(CellWriterTest, APictureIsDrawnWholeOnANewSizeOrAfterItForgotTheScreen) {
   const std::size_t cells = static_cast<std::size_t>(place.width) * place.height;
   BlockPicture picture(ColourMode::Indexed256, Aspect::Monitor);
   ModelTerminal terminal(40, 12);
-  const auto play = [&](const TerminalSize& on) {
+  const auto play = [&](const TerminalSize& on, std::chrono::seconds at = 0s) {
     std::string text;
-    picture.Render(frame, palette, on, text);
+    picture.Render(frame, palette, on, TerminalPicture::Clock::time_point{} + at, text);
     return std::pair{text.starts_with(EraseSequence), terminal.Play(text).size()};
   };
   EXPECT_EQ(play(size), std::pair(true, cells));
@@ -301,6 +304,8 @@ TEST(CellWriterTest, APictureIsDrawnWholeOnANewSizeOrAfterItForgotTheScreen) {
   // The pixel under the centre of the first cell's upper half: that cell alone.
   frame[FrameHeight / (4 * place.height) * FrameWidth + FrameWidth / (2 * place.width)] += 128;
   EXPECT_EQ(play(size), std::pair(false, std::size_t{1}));
+  // Every few seconds all of it, in case something else wrote on the terminal.
+  EXPECT_EQ(play(size, 3s), std::pair(false, cells));
   picture.ForgetScreen();  // as after a stop and continue
   EXPECT_EQ(play(size), std::pair(true, cells));
   const TerminalSize narrower{30, 12, 0.5};

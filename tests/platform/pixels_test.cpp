@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace platform;
+using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -248,7 +250,7 @@ TEST(SixelPictureTest, EveryTextLeavesTheFrameOnTheScreen) {
       std::size_t totalBytes = 0;
       for (std::size_t i = 0; i < c.frames; ++i) {
         std::string text;
-        picture.Render(frames[i].pixels, frames[i].palette, c.size, text);
+        picture.Render(frames[i].pixels, frames[i].palette, c.size, {}, text);
         totalBytes += text.size();
         int images = DrawSixels(text, canvas, [&](const std::vector<int>& defined) {
           if (shared && i > 0) {
@@ -264,7 +266,7 @@ TEST(SixelPictureTest, EveryTextLeavesTheFrameOnTheScreen) {
       }
       // A frame that did not change writes nothing.
       std::string again;
-      picture.Render(frames[c.frames - 1].pixels, frames[c.frames - 1].palette, c.size, again);
+      picture.Render(frames[c.frames - 1].pixels, frames[c.frames - 1].palette, c.size, {}, again);
       EXPECT_EQ(again, "");
       if (&c == &cases[0])
         RecordProperty(shared ? "bytesShared" : "bytesEach", std::to_string(totalBytes));
@@ -299,9 +301,11 @@ TEST(SixelPictureTest, OnlyWhatChangedIsWrittenAgain) {
     PaletteBytes palette;
     int images;
     std::vector<int> defined;
+    std::chrono::seconds later{0};  // when the second frame comes
   };
   const Case cases[] = {
       {"nothing changed", frame, frames[0].palette, 0, {}},
+      {"nothing changed in three seconds", frame, frames[0].palette, 1, {}, 3s},
       {"one colour changed", frame, recoloured, 1, {used}},
       {"two rows far apart", rows({10, 150}), frames[0].palette, 2, {}},
       {"two rows in one cell", rows({10, 12}), frames[0].palette, 1, {}},
@@ -313,10 +317,11 @@ TEST(SixelPictureTest, OnlyWhatChangedIsWrittenAgain) {
     SixelPicture picture(Aspect::Monitor, {true, "", ""}, 0, 0);
     SixelCanvas canvas(800, 640, 8, 16);
     std::string text;
-    picture.Render(frame, frames[0].palette, size, text);
+    const TerminalPicture::Clock::time_point start{};
+    picture.Render(frame, frames[0].palette, size, start, text);
     ASSERT_EQ(DrawSixels(text, canvas), 1);
     text.clear();
-    picture.Render(c.next, c.palette, size, text);
+    picture.Render(c.next, c.palette, size, start + c.later, text);
     std::vector<int> defined;
     EXPECT_EQ(DrawSixels(text, canvas,
                          [&](const std::vector<int>& registers) {
@@ -343,7 +348,7 @@ TEST(KittyPictureTest, EveryTextIsTheFrameEnlargedAsAPngInPlaceOfTheLast) {
     KittyPicture picture(Aspect::Monitor, 0, 0);
     for (const PaletteFrame& frame : frames) {
       std::string text;
-      picture.Render(frame.pixels, frame.palette, c.size, text);
+      picture.Render(frame.pixels, frame.palette, c.size, {}, text);
       const std::vector<KittyImage> images = KittyImages(text);
       ASSERT_EQ(images.size(), 1u);
       const KittyImage& image = images[0];
