@@ -405,11 +405,16 @@ TEST_F(WindowTest, FullscreenScreenshotAndPauseKeysBelongToTheWindow) {
   ASSERT_FALSE(server.Name().empty()) << server.State();
   UseServer(server);
   Process manager({FindTool("openbox")}, {"DISPLAY=" + display_});
-  // A window mapped while the manager is still taking over the screen may never be mapped.
-  ASSERT_TRUE(WaitUntil([&] {
-    return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
-           std::string::npos;
-  }));
+  // Openbox claims the screen before its start is over, and a window asked to be shown meanwhile
+  // may wait for the manager's next event to be mapped, for ever if none comes: the program is
+  // started once the manager has answered a request, here to change desktops and back.
+  auto onDesktop = [&](const std::string& desktop) {
+    return WaitUntil([&] {
+      X({"xdotool", "set_desktop", desktop});
+      return X({"xdotool", "get_desktop"}).out == desktop + "\n";
+    });
+  };
+  ASSERT_TRUE(onDesktop("1") && onDesktop("0"));
   const std::string output = directory_ + "/out.txt";
   const std::string capture = directory_ + "/run.raw";
   Process program({ProgramPath("facetor_demo")}, Environment({"FACETOR_CAPTURE=" + capture}),
