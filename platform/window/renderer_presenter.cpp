@@ -33,6 +33,25 @@ bool DrawsOnProcessor(SDL_Renderer* renderer) {
          named.find("Software") != std::string_view::npos;
 }
 
+// The X server held for this client alone while it lives (none without a display): the requests
+// of other clients wait.
+class HeldServer {
+ public:
+  explicit HeldServer(::Display* display) : display_(display) {
+    if (display_ != nullptr) XGrabServer(display_);
+  }
+  HeldServer(const HeldServer&) = delete;
+  HeldServer& operator=(const HeldServer&) = delete;
+  ~HeldServer() {
+    if (display_ == nullptr) return;
+    XUngrabServer(display_);
+    XFlush(display_);
+  }
+
+ private:
+  ::Display* display_;
+};
+
 class RendererPresenter final : public Presenter {
  public:
   explicit RendererPresenter(PictureStyle style) : style_(style) {}
@@ -48,7 +67,8 @@ class RendererPresenter final : public Presenter {
     // No vsync: the retrace clock paces the frames at 70 Hz whatever the monitor's rate.
     renderer_ = SDL_CreateRenderer(window, -1, 0);
     if (renderer_ == nullptr) return std::string("cannot draw into the window: ") + SDL_GetError();
-    if (gpuOnly && DrawsOnProcessor(renderer_)) return "the renderer draws on the processor";
+    processor_ = DrawsOnProcessor(renderer_);
+    if (gpuOnly && processor_) return "the renderer draws on the processor";
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  FrameWidth, FrameHeight);
     if (texture_ == nullptr) return std::string("cannot make the frame texture: ") + SDL_GetError();
@@ -84,17 +104,22 @@ class RendererPresenter final : public Presenter {
                    std::uint32_t{Widen(palette[i * 3 + 1])} << 8 | Widen(palette[i * 3 + 2]);
     }
     for (int i = 0; i < FrameSize; ++i) pixels_[i] = colours[frame[i]];
-    // OpenGL on X takes the window's size from the server at its first call of a frame, which
-    // SDL may not have heard of yet: asked right before it, so that a resize from elsewhere has
-    // the least time to come between.
-    if (!WithinLargest(ServerSize())) return false;
+    // OpenGL on X takes the window's size from the server at its first drawing of a frame, which
+    // SDL may not have heard of yet: asked right before it. On the processor the server is held
+    // from the question to that first drawing, the clear, so that a resize from elsewhere cannot
+    // come between: llvmpipe does not survive a drawable beyond its largest.
+    {
+      const HeldServer held(processor_ ? display_ : nullptr);
+      if (!WithinLargest(ServerSize())) return false;
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_RenderFlush(renderer_);
+    }
     SDL_UpdateTexture(texture_, nullptr, pixels_.data(), FrameWidth * 4);
 
     const PictureRect place = PlaceWindowPicture(width, height, style_.aspect);
     const SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_Texture* picture = Sharpened(place);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, picture, nullptr, &target);
     SDL_RenderPresent(renderer_);
     return true;
@@ -149,6 +174,7 @@ class RendererPresenter final : public Presenter {
   // The largest texture the renderer takes, as its GL reports it; no limit where it reports none.
   int largestWidth_ = std::numeric_limits<int>::max();
   int largestHeight_ = std::numeric_limits<int>::max();
+  bool processor_ = false;        // the renderer draws on the processor
   ::Display* display_ = nullptr;  // the X server's connection and the window there, on X11
   ::Window xWindow_ = 0;
   std::array<std::uint32_t, FrameSize> pixels_{};
