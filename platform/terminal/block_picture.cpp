@@ -7,8 +7,6 @@ namespace platform {
 
 namespace {
 
-// How often all cells are written again, whatever changed.
-
 // The levels of each component in the terminal's 6x6x6 colour cube (colours 16..231).
 constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 

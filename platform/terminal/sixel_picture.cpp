@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-// How often the whole picture is drawn again, whatever changed.
-
 // The registers every frame may need: one for each palette entry.
 constexpr int RegistersNeeded = PaletteEntries;
 
